@@ -1,0 +1,124 @@
+// Dropping pieces with incremental line scoring, the position stack, and the
+// read-only queries on the current position.
+#include <cstring>
+
+#include "zel_internal.h"
+
+namespace zel {
+
+int place_piece(int player, int column) {
+    char *cells = current->board[column];
+    int row = 0;
+    while (row < height && cells[row] != ZEL_NONE) ++row;
+    if (row == height) return -1;
+    cells[row] = static_cast<char>(player);
+    ++current->num_pieces;
+    score_drop(player, column, row);
+    return row;
+}
+
+void score_drop(int player, int column, int row) {
+    // Values and scores are kept modulo 2^32 so that oversized games stay
+    // defined; within the engine's normal range this is exact arithmetic.
+    const int opponent = player ^ 1;
+    auto *own = reinterpret_cast<std::uint32_t *>(current->line_value[player]);
+    auto *other = reinterpret_cast<std::uint32_t *>(current->line_value[opponent]);
+    const auto full = static_cast<std::uint32_t>(full_line_value);
+    const std::int32_t cell = column * height + row;
+    std::uint32_t gain = 0, loss = 0;
+    bool completed = false;
+    for (std::int32_t k = cell_line_first[cell]; k < cell_line_first[cell + 1]; ++k) {
+        const std::int32_t line = cell_lines[k];
+        const std::uint32_t value = own[line];
+        gain += value;
+        loss += other[line];
+        own[line] = value << 1;  // a blocked line stays 0
+        other[line] = 0;
+        completed |= value != 0 && (value << 1) == full;
+    }
+    if (completed && current->winner == ZEL_NONE) current->winner = static_cast<std::int16_t>(player);
+    current->score[player] = static_cast<std::int32_t>(static_cast<std::uint32_t>(current->score[player]) + gain);
+    current->score[opponent] = static_cast<std::int32_t>(static_cast<std::uint32_t>(current->score[opponent]) - loss);
+}
+
+void push_position() {
+    const Position &source = *current;
+    ++depth;
+    Position &target = position_stack[depth];
+    if (depth == positions_allocated) {
+        allocate_position(target);
+        ++positions_allocated;
+    }
+    std::memcpy(target.line_value[0], source.line_value[0], position_copy_bytes);
+    target.score[0] = source.score[0];
+    target.score[1] = source.score[1];
+    target.winner = source.winner;
+    target.num_pieces = source.num_pieces;
+    current = &target;
+}
+
+void pop_position() {
+    --depth;
+    current = &position_stack[depth];
+}
+
+}  // namespace zel
+
+using namespace zel;
+
+int zel_play_move(int player, int column, int *row) {
+    ZEL_ASSERT(game_in_progress);
+    ZEL_ASSERT(!move_in_progress);
+    if (column < 0 || column >= width) return 0;
+    const int landed = place_piece(player & 1, column);
+    if (landed < 0) return 0;
+    if (row) *row = landed;
+    return 1;
+}
+
+const char *const *zel_current_board() {
+    ZEL_ASSERT(game_in_progress);
+    return current->board;
+}
+
+int zel_player_score(int player) {
+    ZEL_ASSERT(game_in_progress);
+    return current->score[player & 1];
+}
+
+int zel_has_won(int player) {
+    ZEL_ASSERT(game_in_progress);
+    return current->winner == (player & 1) ? 1 : 0;
+}
+
+int zel_board_full() {
+    ZEL_ASSERT(game_in_progress);
+    return static_cast<std::int64_t>(current->num_pieces) == static_cast<std::int64_t>(width) * height ? 1 : 0;
+}
+
+void zel_winning_line(int *column1, int *row1, int *column2, int *row2) {
+    ZEL_ASSERT(game_in_progress);
+    const int winner = current->winner;
+    ZEL_ASSERT(winner!=ZEL_NONE);
+
+    int line = 0;
+    while (line < line_count && current->line_value[winner & 1][line] != full_line_value) ++line;
+    // Only a damaged restored game has a winner without a full line; report
+    // no cells rather than read past the line arrays.
+    *column1 = *row1 = *column2 = *row2 = -1;
+    if (line == line_count) return;
+    for (int r = 0; r < height && *column1 < 0; ++r)
+        for (int c = 0; c < width; ++c)
+            if (line_map_cell(c, r)[line]) {
+                *column1 = c;
+                *row1 = r;
+                break;
+            }
+    for (int r = height - 1; r >= 0 && *column2 < 0; --r)
+        for (int c = width - 1; c >= 0; --c)
+            if (line_map_cell(c, r)[line]) {
+                *column2 = c;
+                *row2 = r;
+                break;
+            }
+}

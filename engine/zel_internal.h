@@ -1,0 +1,94 @@
+// Module-wide state of the zel engine and its internal operations, shared by
+// the engine's source files (and by tests, which may look inside).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform.h"
+#include "zel.h"
+
+namespace zel {
+
+// One position of a game. The line values and the cells of an entry lie in
+// one block (`values`: both line-value arrays, then the cells column by
+// column), so copying a position is one memcpy of `position_copy_bytes` plus
+// the scalars below.
+struct Position {
+    char **board;                 // `width` column pointers into the cells
+    std::int32_t *line_value[2];  // `line_count` values per player
+    std::int32_t score[2];        // sum of the player's line values
+    std::int16_t winner;          // first player to complete a line, or ZEL_NONE
+    std::int32_t num_pieces;
+    void *block;                  // the entry's storage: column pointers, line values, cells
+};
+
+// Game dimensions and derived constants.
+extern std::int32_t width, height, num;
+extern std::int32_t line_count;
+extern std::int32_t full_line_value;  // 1 << num, modulo 2^32 (0 for num >= 32)
+
+// Which cells lie on which lines: width * height * line_count flags, the flag
+// of cell (c, r) for line l at (c * height + r) * line_count + l.
+extern unsigned char *line_map;
+
+// Derived from line_map for the hot path: the lines through cell (c, r) are
+// cell_lines[cell_line_first[c * height + r] ... cell_line_first[c * height + r + 1] - 1].
+extern std::int32_t *cell_line_first;
+extern std::int32_t *cell_lines;
+
+extern Position position_stack[ZEL_MAX_LEVEL + 1];
+extern std::int32_t depth;
+extern Position *current;
+extern std::int32_t positions_allocated;
+extern std::size_t position_copy_bytes;  // line values and cells of one entry
+
+extern std::int32_t *column_order;
+
+// Search control.
+extern void (*poll_callback)();
+extern std::int32_t poll_interval;
+extern std::int32_t next_poll_time;
+extern bool stop_requested;
+
+extern bool random_seeded;
+extern bool game_in_progress;
+extern bool move_in_progress;
+
+// Sizes are computed in 64 bits and saturate, so a size that overflows is
+// simply one that cannot be allocated.
+constexpr std::int64_t SIZE_OVERFLOW = INT64_MAX;
+std::int64_t size_product(std::int64_t a, std::int64_t b);
+std::int64_t size_sum(std::int64_t a, std::int64_t b);
+
+// Number of winning lines (saturating at SIZE_OVERFLOW).
+std::int64_t count_win_lines(std::int64_t width, std::int64_t height, std::int64_t num);
+
+// Never returns without a block: prints its message and exits with status 1.
+void *safemalloc(std::int64_t size);
+[[noreturn]] void allocation_failed(std::int64_t size);
+
+// Setup shared by starting and restoring a game, for the dimensions, line_count
+// and full_line_value already set.
+void seed_random_once();
+std::int32_t compute_full_line_value(std::int32_t num);
+void allocate_position(Position &entry);  // storage for one stack entry
+void fill_column_order();                  // allocates and fills column_order
+void allocate_line_map();                  // line_map, contents undefined
+void build_cell_lines();                   // from line_map
+void release_game();                       // frees every block of the game
+
+inline unsigned char *line_map_cell(int column, int row) {
+    return line_map + (static_cast<std::size_t>(column) * height + row) * static_cast<std::size_t>(line_count);
+}
+
+// Moves.
+int place_piece(int player, int column);
+void score_drop(int player, int column, int row);
+void push_position();
+void pop_position();
+
+// Search.
+int search_value(int last_player, int level, int alpha, int beta);
+
+}  // namespace zel

@@ -1,0 +1,40 @@
+// Shared helpers for the engine tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zel_internal.h"
+
+// A fresh 7 x 6 game with 4 to win, released after each test.
+class StandardGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zel_reset_engine();
+        zel_start_game(7, 6, 4);
+    }
+    void TearDown() override {
+        zel::move_in_progress = false;
+        zel_reset_engine();
+    }
+};
+
+// Plays the columns in turn, starting with player 0; returns the last row.
+inline int play_alternating(const std::vector<int> &columns, int first_player = 0) {
+    int row = -1, player = first_player;
+    for (int column : columns) {
+        EXPECT_EQ(zel_play_move(player, column, &row), 1) << "column " << column;
+        player ^= 1;
+    }
+    return row;
+}
+
+// Every cell of the current board, column by column, for whole-board comparisons.
+inline std::string board_snapshot() {
+    std::string cells;
+    const char *const *board = zel_current_board();
+    for (int c = 0; c < zel::width; ++c) cells.append(board[c], zel::height);
+    return cells;
+}
