@@ -215,16 +215,23 @@ TEST_F(Store, RoundTripKeepsOtherShapesAndWonGames) {
         {3, 3, 4, {0, 1, 2}, ZEL_NONE},          // no lines at all
         {1, 1, 1, {0}, 0},
     };
+    // Each game is restored after one of another shape, so that nothing of
+    // the game before can stand in for what the file holds.
+    std::vector<EngineState> stored;
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.num);
         zel_start_game(c.width, c.height, c.num);
         play_alternating(c.columns);
         EXPECT_EQ(zel::current->winner, c.winner);
-        const EngineState stored = capture();
-        ASSERT_EQ(zel_store_game(file.c_str(), nullptr, 0), 1);
+        stored.push_back(capture());
+        const std::string path = (dir / std::to_string(stored.size())).string();
+        ASSERT_EQ(zel_store_game(path.c_str(), nullptr, 0), 1);
         zel_finish_game();
-        ASSERT_EQ(zel_restore_game(file.c_str(), nullptr, 0), 1);
-        EXPECT_EQ(capture(), stored);
+    }
+    for (std::size_t i = stored.size(); i-- > 0;) {
+        SCOPED_TRACE(::testing::Message() << cases[i].width << "x" << cases[i].height << "x" << cases[i].num);
+        const std::string path = (dir / std::to_string(i + 1)).string();
+        ASSERT_EQ(zel_restore_game(path.c_str(), nullptr, 0), 1);
+        EXPECT_EQ(capture(), stored[i]);
         zel_finish_game();
     }
 }
