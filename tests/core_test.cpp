@@ -311,16 +311,6 @@ TEST(Allocation, BoardTooLargeForMemoryFailsInsteadOfWrapping) {
     EXPECT_EXIT(zel_start_game(INT_MAX, INT_MAX, 1), ::testing::ExitedWithCode(1), "Can't allocate");
 }
 
-struct AssertionCase {
-    const char *name;
-    void (*action)();
-    const char *text;
-};
-
-void PrintTo(const AssertionCase &c, std::ostream *out) { *out << c.name; }
-
-class Assertions : public ::testing::TestWithParam<AssertionCase> {};
-
 TEST_P(Assertions, ReportTheConditionAndAbort) {
     zel_reset_engine();
     EXPECT_DEATH(GetParam().action(), std::string("assertion failed: ") + GetParam().text + "\n");
@@ -333,7 +323,7 @@ void start_searching() {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PreconditionsInOrder, Assertions,
+    Core, Assertions,
     ::testing::Values(
         AssertionCase{"StartTwice", [] { start_standard(); start_standard(); }, "!game_in_progress"},
         AssertionCase{"StartTwiceWithBadSize", [] { start_standard(); zel_start_game(0, 6, 4); }, "!game_in_progress"},
@@ -352,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         AssertionCase{"LineWithoutGame", [] { int v; zel_winning_line(&v, &v, &v, &v); }, "game_in_progress"},
         AssertionCase{"LineWithoutWinner", [] { start_standard(); int v; zel_winning_line(&v, &v, &v, &v); },
                       "winner!=ZEL_NONE"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(Assertions, StayOnInReleaseBuilds) {
     EXPECT_DEATH(ZEL_ASSERT(1 + 1 == 3), "core_test.cpp:[0-9]+: assertion failed: 1 \\+ 1 == 3");

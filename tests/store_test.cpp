@@ -531,23 +531,8 @@ TEST_F(DamagedFile, FieldOutsideItsLimitsIsRefused) {
     }
 }
 
-struct AssertionCase {
-    const char *name;
-    void (*action)();
-    const char *text;
-};
-
-void PrintTo(const AssertionCase &c, std::ostream *out) { *out << c.name; }
-
-class StoreAssertions : public ::testing::TestWithParam<AssertionCase> {};
-
-TEST_P(StoreAssertions, ReportTheCondition) {
-    zel_reset_engine();
-    EXPECT_DEATH(GetParam().action(), std::string("assertion failed: ") + GetParam().text + "\n");
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Preconditions, StoreAssertions,
+    Store, Assertions,
     ::testing::Values(
         AssertionCase{"StoreWithoutGame", [] { zel_store_game("unused.dat", nullptr, 0); }, "game_in_progress"},
         AssertionCase{"StoreWhileSearching",
@@ -555,6 +540,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "!move_in_progress"},
         AssertionCase{"RestoreDuringGame", [] { zel_start_game(7, 6, 4); zel_restore_game("unused.dat", nullptr, 0); },
                       "!game_in_progress"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    case_name);
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,3 +39,17 @@ inline std::string board_snapshot() {
     for (int c = 0; c < zel::width; ++c) cells.append(board[c], zel::height);
     return cells;
 }
+
+// A precondition that must fail with exactly this assertion text. Each test
+// file instantiates the Assertions suite with its own table.
+struct AssertionCase {
+    const char *name;
+    void (*action)();
+    const char *text;
+};
+
+inline void PrintTo(const AssertionCase &c, std::ostream *out) { *out << c.name; }
+
+class Assertions : public ::testing::TestWithParam<AssertionCase> {};
+
+inline std::string case_name(const ::testing::TestParamInfo<AssertionCase> &info) { return info.param.name; }

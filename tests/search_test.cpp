@@ -1,0 +1,446 @@
+// Move search: values, cut-offs, polling, stopping and the root tie-break.
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using zel::current;
+constexpr int WIN = 2147483647;
+constexpr int MINUS_INFINITY = -2147483647;
+
+// A clock that tests drive: it counts its reads and can jump once.
+std::int32_t fake_now;
+long clock_reads;
+long jump_after_reads;  // -1: never
+std::int32_t jump_to;
+
+std::int32_t fake_clock() {
+    ++clock_reads;
+    if (jump_after_reads >= 0 && clock_reads > jump_after_reads) fake_now = jump_to;
+    return fake_now;
+}
+
+long poll_calls;
+void count_polls() { ++poll_calls; }
+
+class Search : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zel_reset_engine();
+        fake_now = 0;
+        clock_reads = poll_calls = 0;
+        jump_after_reads = -1;
+        zel::platform::set_clock_for_testing(fake_clock);
+        zel::random_seeded = true;  // games do not reseed: the tests choose the seed
+        zel::platform::seed_random(1);
+    }
+    void TearDown() override {
+        zel::move_in_progress = false;
+        zel_reset_engine();
+        zel::platform::set_clock_for_testing(nullptr);
+    }
+
+    // Starts a game and plays the opening, players alternating from 0;
+    // returns the player to move.
+    static int start(int width, int height, int num, const std::vector<int> &opening) {
+        zel_start_game(width, height, num);
+        play_alternating(opening);
+        return static_cast<int>(opening.size() % 2);
+    }
+};
+
+int static_value(int player) { return current->score[player] - current->score[player ^ 1]; }
+
+// Plain negamax on the same value scale, without cut-offs: the value of
+// `current` for `last_player`.
+int plain_value(int last_player, int level) {
+    if (zel::depth >= level) return static_value(last_player);
+    const int mover = last_player ^ 1;
+    int best = MINUS_INFINITY;
+    bool any_move = false;
+    for (int i = 0; i < zel::width; ++i) {
+        zel::push_position();
+        if (zel::place_piece(mover, zel::column_order[i]) >= 0) {
+            any_move = true;
+            const int value = current->winner == mover ? WIN - zel::depth : plain_value(mover, level);
+            best = std::max(best, value);
+        }
+        zel::pop_position();
+    }
+    return any_move ? -best : static_value(last_player);
+}
+
+// The value of every root column for `player`, by column; full columns are absent.
+std::vector<std::pair<int, int>> root_values(int player, int level) {
+    std::vector<std::pair<int, int>> values;
+    for (int c = 0; c < zel::width; ++c) {
+        zel::push_position();
+        if (zel::place_piece(player, c) >= 0)
+            values.emplace_back(c, current->winner == player ? WIN - 1 : plain_value(player, level));
+        zel::pop_position();
+    }
+    return values;
+}
+
+TEST_F(Search, WinningColumnIsPlayedAsSoonAsTheOrderReachesIt) {
+    struct Case {
+        const char *name;
+        std::vector<int> opening;
+        int column;
+        long clock_reads;  // one per root column searched before it, none for the winning one
+    } cases[] = {
+        // Row 0 held in columns 1 to 3: columns 4 and 0 both win; 4 comes first.
+        {"SecondInOrder", {1, 6, 2, 6, 3, 5}, 4, 1},
+        // Row 0 held in columns 4 to 6: column 3, first in order, wins.
+        {"FirstInOrder", {4, 0, 5, 0, 6, 1}, 3, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int player = start(7, 6, 4, c.opening);
+        clock_reads = 0;
+        int column = -1, row = -1;
+        EXPECT_EQ(zel_choose_move(player, 4, &column, &row), 1);
+        EXPECT_EQ(column, c.column);
+        EXPECT_EQ(row, 0);
+        EXPECT_EQ(zel_has_won(player), 1);
+        EXPECT_EQ(clock_reads, c.clock_reads);
+        EXPECT_EQ(zel::platform::random_state_for_testing(), 1u);
+        zel_reset_engine();
+    }
+}
+
+TEST_F(Search, LevelOneValuesEachColumnByItsStaticEvaluation) {
+    const int player = start(7, 6, 4, {3, 3, 2});
+    int best_column = -1, best_value = INT_MIN, ties = 0;
+    for (auto [column, value] : root_values(player, 1)) {
+        if (value > best_value) best_value = value, best_column = column, ties = 0;
+        else if (value == best_value) ++ties;
+    }
+    ASSERT_EQ(ties, 0);
+    int column = -1;
+    zel_choose_move(player, 1, &column, nullptr);
+    EXPECT_EQ(column, best_column);
+}
+
+TEST_F(Search, PlaysAColumnOfTheBestPlainNegamaxValue) {
+    struct Case {
+        int width, height, num, max_level;
+    } cases[] = {{5, 4, 3, 6}, {7, 6, 4, 4}, {4, 4, 4, 7}, {3, 3, 3, 9}};
+    std::mt19937 random(20261218);
+    for (const Case &c : cases)
+        for (int level = 1; level <= c.max_level; ++level)
+            for (int trial = 0; trial < 12; ++trial) {
+                zel_start_game(c.width, c.height, c.num);
+                // A random opening without a winner.
+                int player = 0;
+                const int pieces = static_cast<int>(random() % (c.width * c.height - 1));
+                for (int i = 0; i < pieces && current->winner == ZEL_NONE; ++i)
+                    if (zel_play_move(player, static_cast<int>(random() % c.width), nullptr)) player ^= 1;
+                if (current->winner == ZEL_NONE) {
+                    auto values = root_values(player, level);
+                    int best = MINUS_INFINITY;
+                    for (auto [column, value] : values) best = std::max(best, value);
+                    int column = -1;
+                    ASSERT_EQ(zel_choose_move(player, level, &column, nullptr), 1);
+                    bool best_played = false;
+                    for (auto [col, value] : values) best_played |= col == column && value == best;
+                    EXPECT_TRUE(best_played) << c.width << "x" << c.height << "x" << c.num << " level " << level
+                                             << " trial " << trial << ": played " << column;
+                }
+                zel_finish_game();
+            }
+}
+
+TEST_F(Search, PrefersSoonerWinsAndLaterLosses) {
+    struct Case {
+        const char *name;
+        std::vector<int> opening;
+        int column;
+    } cases[] = {
+        // Column 2, first in order, wins at ply 5; column 3 wins at ply 3.
+        {"SoonerWin", {0, 0, 3, 2, 2, 4}, 3},
+        // Every column loses; column 3 alone lasts until ply 4.
+        {"LaterLoss", {0, 0, 0, 1, 0, 2}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int player = start(5, 4, 3, c.opening);
+        int column = -1;
+        zel_choose_move(player, 5, &column, nullptr);
+        EXPECT_EQ(column, c.column);
+        zel_reset_engine();
+    }
+}
+
+TEST_F(Search, CompletedLinesAreWorthMoreTheSoonerTheyCome) {
+    // One row of three cells, two in a row to win: lines (0,1) and (1,2).
+    struct Case {
+        const char *name;
+        std::vector<int> opening;
+        int column, level, value;  // the root move, the level, the value for its player
+    } cases[] = {
+        // The middle threatens both lines: a win at ply 3, also when ply 3 is the level.
+        {"WinAtPlyThree", {}, 1, 3, WIN - 3},
+        {"WinAtTheLevel", {}, 1, 4, WIN - 3},
+        // The opponent holds the middle: it completes a line at ply 2.
+        {"LossAtPlyTwo", {1}, 0, 3, -(WIN - 2)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        zel_start_game(3, 1, 2);
+        if (!c.opening.empty()) zel_play_move(1, c.opening[0], nullptr);
+        zel::push_position();
+        zel::place_piece(0, c.column);
+        EXPECT_EQ(zel::search_value(0, c.level, MINUS_INFINITY, WIN), c.value);
+        zel::pop_position();
+        zel_finish_game();
+    }
+    // Below the ply of the win, only the static evaluation is seen.
+    zel_start_game(3, 1, 2);
+    zel::push_position();
+    zel::place_piece(0, 1);
+    EXPECT_LT(std::abs(zel::search_value(0, 2, MINUS_INFINITY, WIN)), 10);
+    zel::pop_position();
+}
+
+TEST_F(Search, OnlyAValueAboveBetaCutsOff) {
+    // From the empty board, the centre is the mover's best child (14), and first.
+    zel_start_game(7, 6, 4);
+    zel_set_poll(count_polls, 0);
+    struct Case {
+        int beta;
+        long invocations;  // the node itself and each child examined
+    } cases[] = {{14, 8}, {13, 2}};
+    for (const Case &c : cases) {
+        poll_calls = 0;
+        zel::next_poll_time = 0;
+        EXPECT_EQ(zel::search_value(1, 1, MINUS_INFINITY, c.beta), -14);
+        EXPECT_EQ(poll_calls, c.invocations) << "beta " << c.beta;
+    }
+}
+
+// The column that the tie-break picks among `columns`, all of equal value,
+// and the generator state it leaves: the k-th replaces the choice when
+// r * k < 10000, r being the next draw modulo 10000.
+std::pair<int, std::uint32_t> predicted_tie_break(std::uint32_t seed, const std::vector<int> &columns) {
+    std::uint32_t state = seed;
+    int chosen = columns[0];
+    for (std::size_t k = 2; k <= columns.size(); ++k) {
+        state = state * 1103515245u + 12345u;
+        const int r = static_cast<int>((state >> 16) & 0x7FFF) % 10000;
+        if (static_cast<std::size_t>(r) * k < 10000) chosen = columns[k - 1];
+    }
+    return {chosen, state};
+}
+
+TEST_F(Search, TiesAmongTheBestColumnsFollowTheGenerator) {
+    // No line fits on the board: every column is worth 0 at every level.
+    const std::vector<int> order{3, 4, 2, 5, 1, 6, 0};
+    std::set<int> chosen_columns;
+    for (std::uint32_t seed : {1u, 2u, 3u, 7u, 42u, 1234u, 99999u, 2026u}) {
+        zel::platform::seed_random(seed);
+        zel_start_game(7, 6, 8);
+        int column = -1;
+        zel_choose_move(0, 2, &column, nullptr);
+        const auto [expected, state] = predicted_tie_break(seed, order);
+        EXPECT_EQ(column, expected) << "seed " << seed;
+        EXPECT_EQ(zel::platform::random_state_for_testing(), state) << "seed " << seed;
+        chosen_columns.insert(column);
+        zel_finish_game();
+    }
+    EXPECT_GE(chosen_columns.size(), 3u);
+}
+
+int predicted_draw(std::uint32_t seed) {
+    return static_cast<int>(((seed * 1103515245u + 12345u) >> 16) & 0x7FFF) % 10000;
+}
+
+TEST_F(Search, SecondOfTwoTiedColumnsReplacesTheFirstBelowFiveThousand) {
+    // On a 6-wide board the two middle columns are the best, and equal.
+    for (int r : {4999, 5000}) {
+        std::uint32_t seed = 0;
+        while (predicted_draw(seed) != r) ++seed;
+        zel::platform::seed_random(seed);
+        zel_start_game(6, 6, 4);
+        int column = -1;
+        zel_choose_move(0, 1, &column, nullptr);
+        EXPECT_EQ(column, r < 5000 ? 3 : 2) << "r " << r;
+        zel_finish_game();
+    }
+}
+
+TEST_F(Search, StrictlyBetterColumnsDrawNoNumber) {
+    zel_start_game(7, 6, 4);
+    int column = -1;
+    zel_choose_move(0, 1, &column, nullptr);
+    EXPECT_EQ(column, 3);
+    EXPECT_EQ(zel::platform::random_state_for_testing(), 1u);
+}
+
+TEST_F(Search, NoPlayableColumnPlaysNothingAndTouchesNothing) {
+    zel_start_game(2, 1, 3);
+    zel_play_move(0, 0, nullptr);
+    zel_play_move(1, 1, nullptr);
+    zel_set_poll(count_polls, 0);
+    clock_reads = 0;
+    int column = 42, row = 42;
+    EXPECT_EQ(zel_choose_move(0, 3, &column, &row), 0);
+    EXPECT_EQ(column, 42);
+    EXPECT_EQ(row, 42);
+    EXPECT_EQ(clock_reads, 0);
+    EXPECT_EQ(poll_calls, 0);
+    EXPECT_EQ(zel::platform::random_state_for_testing(), 1u);
+    EXPECT_FALSE(zel::move_in_progress);
+    EXPECT_EQ(current->num_pieces, 2);
+}
+
+TEST_F(Search, BoardFillingUpInsideTheSearchIsValuedStatically) {
+    // Two empty cells left and level 4: the search runs out of moves first.
+    zel_start_game(2, 2, 3);
+    zel_play_move(0, 0, nullptr);
+    zel_play_move(1, 1, nullptr);
+    int column = -1;
+    EXPECT_EQ(zel_choose_move(0, 4, &column, nullptr), 1);
+    EXPECT_EQ(zel_board_full(), 0);
+    EXPECT_EQ(current->num_pieces, 3);
+}
+
+// Invocation counts and the scratch entries a search leaves behind: any
+// change to what the search visits, or to how it copies and scores, shows
+// here. The entries are stored with the game.
+std::uint64_t scratch_entries_hash() {
+    std::uint64_t hash = 1469598103934665603u;
+    auto mix = [&hash](const void *data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const unsigned char *>(data)[i]) * 1099511628211u;
+    };
+    for (int k = 1; k < zel::positions_allocated; ++k) {
+        const zel::Position &entry = zel::position_stack[k];
+        for (int c = 0; c < zel::width; ++c) mix(entry.board[c], zel::height);
+        mix(entry.line_value[0], 4 * zel::line_count);
+        mix(entry.line_value[1], 4 * zel::line_count);
+        mix(entry.score, sizeof entry.score);
+        mix(&entry.winner, sizeof entry.winner);
+        mix(&entry.num_pieces, sizeof entry.num_pieces);
+    }
+    return hash;
+}
+
+TEST_F(Search, SignatureOfFixedSearches) {
+    struct Case {
+        std::vector<int> opening;
+        int level;
+        long invocations;
+        int column, row;
+        std::uint64_t scratch_hash;  // 0: not pinned
+    } cases[] = {
+        {{}, 8, 46945, -1, -1, 0},
+        {{}, 10, 375690, -1, -1, 0},
+        {{3, 3, 4, 2}, 8, 85297, 3, 2, 0x84931c9f7efa12b8u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level);
+        const int player = start(7, 6, 4, c.opening);
+        zel_set_poll(count_polls, 0);
+        poll_calls = clock_reads = 0;
+        int column = -1, row = -1;
+        zel_choose_move(player, c.level, &column, &row);
+        EXPECT_EQ(poll_calls, c.invocations);
+        EXPECT_EQ(clock_reads, c.invocations + 7);  // and once per root column
+        EXPECT_EQ(zel::positions_allocated, c.level + 1);
+        if (c.column >= 0) {
+            EXPECT_EQ(column, c.column);
+            EXPECT_EQ(row, c.row);
+        }
+        if (c.scratch_hash) {
+            EXPECT_EQ(scratch_entries_hash(), c.scratch_hash);
+        }
+        zel_reset_engine();
+    }
+}
+
+TEST_F(Search, WithoutACallbackTheClockIsReadOncePerRootColumn) {
+    zel_start_game(7, 6, 4);
+    zel_choose_move(0, 6, nullptr, nullptr);
+    EXPECT_EQ(clock_reads, 7);
+}
+
+std::vector<long> poll_reads;
+void record_poll() { poll_reads.push_back(clock_reads); }
+
+TEST_F(Search, AfterAStallTheCallbackCatchesUpOneIntervalPerInvocation) {
+    zel_start_game(7, 6, 4);
+    zel_set_poll(record_poll, 10);
+    poll_reads.clear();
+    // The root reads 0 and sets the deadline to 10; from the 6th read on the
+    // clock stands at 35, three deadlines later.
+    jump_after_reads = 5;
+    jump_to = 35;
+    zel_choose_move(0, 6, nullptr, nullptr);
+    EXPECT_EQ(poll_reads, (std::vector<long>{6, 7, 8}));
+}
+
+long depth_one_polls;
+void stop_at_once() {
+    ++poll_calls;
+    depth_one_polls += zel::depth == 1;
+    zel_stop_search();
+}
+
+TEST_F(Search, StopWindsDownButValuesEveryRootColumnAndPlays) {
+    zel_start_game(7, 6, 4);
+    zel_set_poll(stop_at_once, 0);
+    depth_one_polls = 0;
+    int column = -1;
+    EXPECT_EQ(zel_choose_move(0, 10, &column, nullptr), 1);
+    EXPECT_EQ(depth_one_polls, 7);  // every root column was still searched
+    // Each root column follows one line down to the level, valuing the
+    // other replies on it statically.
+    EXPECT_LE(poll_calls, 7 * 10 * 7);
+    EXPECT_EQ(current->num_pieces, 1);
+    EXPECT_TRUE(zel::stop_requested);
+
+    // The next search starts afresh.
+    zel_set_poll(count_polls, 0);
+    poll_calls = 0;
+    zel_choose_move(1, 8, nullptr, nullptr);
+    EXPECT_FALSE(zel::stop_requested);
+    EXPECT_GT(poll_calls, 7 * 8 * 7);
+}
+
+TEST_F(Search, NoCallbackNoPoll) {
+    zel_start_game(7, 6, 4);
+    zel_set_poll(count_polls, 0);
+    zel_set_poll(nullptr, 0);
+    zel_choose_move(0, 5, nullptr, nullptr);
+    EXPECT_EQ(poll_calls, 0);
+}
+
+void start_standard() { zel_start_game(7, 6, 4); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, Assertions,
+    ::testing::Values(
+        AssertionCase{"ChooseWithoutGame", [] { zel_choose_move(0, 0, nullptr, nullptr); }, "game_in_progress"},
+        AssertionCase{"ChooseWhileSearching",
+                      [] { start_standard(); zel::move_in_progress = true; zel_choose_move(0, 0, nullptr, nullptr); },
+                      "!move_in_progress"},
+        AssertionCase{"LevelZero", [] { start_standard(); zel_choose_move(0, 0, nullptr, nullptr); },
+                      "level>=1 && level<=ZEL_MAX_LEVEL"},
+        AssertionCase{"LevelSeventeen", [] { start_standard(); zel_choose_move(0, 17, nullptr, nullptr); },
+                      "level>=1 && level<=ZEL_MAX_LEVEL"},
+        AssertionCase{"StopOutsideASearch", [] { start_standard(); zel_stop_search(); }, "move_in_progress"},
+        AssertionCase{"PlayFromTheCallback",
+                      [] {
+                          start_standard();
+                          zel_set_poll([] { zel_play_move(0, 0, nullptr); }, 0);
+                          zel_choose_move(0, 2, nullptr, nullptr);
+                      },
+                      "!move_in_progress"}),
+    case_name);
+
+}  // namespace
