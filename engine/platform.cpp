@@ -1,6 +1,7 @@
 #include "platform.h"
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -8,12 +9,40 @@
 namespace zel::platform {
 namespace {
 
-using steady = std::chrono::steady_clock;
-const steady::time_point program_start = steady::now();
+std::int64_t monotonic_ns(clockid_t clock) {
+    timespec now;
+    clock_gettime(clock, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+const std::int64_t program_start_ns = monotonic_ns(CLOCK_MONOTONIC);
 
 std::int32_t real_clock() {
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - program_start);
-    return static_cast<std::int32_t>(elapsed.count());
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>((monotonic_ns(CLOCK_MONOTONIC) - program_start_ns) / 1000000));
+}
+
+#ifdef CLOCK_MONOTONIC_COARSE
+// The coarse clock is the same clock read at its last tick: cheaper to read
+// than the fine one, never ahead of it, and behind it by about a tick.
+std::int64_t coarse_margin_ms() {
+    timespec resolution;
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0) return -1;
+    const std::int64_t tick_ms = (std::int64_t{resolution.tv_sec} * 1000000000 + resolution.tv_nsec) / 1000000 + 1;
+    return tick_ms < 4 ? 16 : 4 * tick_ms;
+}
+const std::int64_t coarse_margin = coarse_margin_ms();
+#endif
+
+bool real_clock_reached(std::int32_t deadline) {
+#ifdef CLOCK_MONOTONIC_COARSE
+    // Only a deadline within the margin of the coarse clock needs the fine one.
+    if (coarse_margin >= 0) {
+        const std::int64_t coarse = (monotonic_ns(CLOCK_MONOTONIC_COARSE) - program_start_ns) / 1000000;
+        const auto coarse32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(coarse));
+        if (coarse32 <= INT32_MAX - coarse_margin && coarse32 + coarse_margin < deadline) return false;
+    }
+#endif
+    return real_clock() >= deadline;
 }
 
 long long real_calendar() { return static_cast<long long>(std::time(nullptr)); }
@@ -25,6 +54,11 @@ std::uint32_t random_state = 1;
 }  // namespace
 
 std::int32_t clock_ms() { return clock_source(); }
+
+bool clock_reached(std::int32_t deadline) {
+    if (clock_source != real_clock) return clock_source() >= deadline;
+    return real_clock_reached(deadline);
+}
 
 long long calendar_seconds() { return calendar_source(); }
 

@@ -9,6 +9,10 @@ namespace zel::platform {
 // Milliseconds of the monotonic clock since the program started.
 std::int32_t clock_ms();
 
+// clock_ms() >= deadline, cheaper than reading the clock when the deadline
+// is still some milliseconds away. A test clock is read once per call.
+bool clock_reached(std::int32_t deadline);
+
 // Calendar time in whole seconds; read once per process to seed the generator.
 long long calendar_seconds();
 

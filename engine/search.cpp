@@ -25,7 +25,7 @@ inline int static_value(int player) {
 
 inline void poll() {
     if (!poll_callback) return;
-    if (platform::clock_ms() >= next_poll_time) {
+    if (platform::clock_reached(next_poll_time)) {
         // The deadline moves by whole intervals, so after a stall the callback
         // catches up one interval per invocation.
         next_poll_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(next_poll_time) +
