@@ -2,53 +2,26 @@
 // read-only queries on the current position.
 #include <cstring>
 
-#include "zel_internal.h"
+#include "drop.h"
 
 namespace zel {
 
 int place_piece(int player, int column) {
     char *cells = current->board[column];
-    int row = 0;
-    while (row < height && cells[row] != ZEL_NONE) ++row;
-    if (row == height) return -1;
+    const int row = free_row(cells);
+    if (row < 0) return -1;
     cells[row] = static_cast<char>(player);
     ++current->num_pieces;
     score_drop(player, column, row);
     return row;
 }
 
-void score_drop(int player, int column, int row) {
-    // Values and scores are kept modulo 2^32 so that oversized games stay
-    // defined; within the engine's normal range this is exact arithmetic.
-    const int opponent = player ^ 1;
-    auto *own = reinterpret_cast<std::uint32_t *>(current->line_value[player]);
-    auto *other = reinterpret_cast<std::uint32_t *>(current->line_value[opponent]);
-    const auto full = static_cast<std::uint32_t>(full_line_value);
-    const std::int32_t cell = column * height + row;
-    std::uint32_t gain = 0, loss = 0;
-    bool completed = false;
-    for (std::int32_t k = cell_line_first[cell]; k < cell_line_first[cell + 1]; ++k) {
-        const std::int32_t line = cell_lines[k];
-        const std::uint32_t value = own[line];
-        gain += value;
-        loss += other[line];
-        own[line] = value << 1;  // a blocked line stays 0
-        other[line] = 0;
-        completed |= value != 0 && (value << 1) == full;
-    }
-    if (completed && current->winner == ZEL_NONE) current->winner = static_cast<std::int16_t>(player);
-    current->score[player] = static_cast<std::int32_t>(static_cast<std::uint32_t>(current->score[player]) + gain);
-    current->score[opponent] = static_cast<std::int32_t>(static_cast<std::uint32_t>(current->score[opponent]) - loss);
-}
+void score_drop(int player, int column, int row) { score_lines(*current, *current, player, column, row); }
 
 void push_position() {
     const Position &source = *current;
+    Position &target = next_entry();
     ++depth;
-    Position &target = position_stack[depth];
-    if (depth == positions_allocated) {
-        allocate_position(target);
-        ++positions_allocated;
-    }
     std::memcpy(target.line_value[0], source.line_value[0], position_copy_bytes);
     target.score[0] = source.score[0];
     target.score[1] = source.score[1];

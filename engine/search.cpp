@@ -4,7 +4,7 @@
 // WIN_VALUE - d to the player who completed it at ply d, so sooner wins rank
 // higher and later losses cost less; every static evaluation lies strictly
 // between the forced losses and the forced wins.
-#include "zel_internal.h"
+#include "drop.h"
 
 namespace zel {
 namespace {
@@ -44,8 +44,7 @@ int search_value(int last_player, int level, int alpha, int beta) {
     int best = MINUS_INFINITY;
     bool any_move = false;
     for (int i = 0; i < width; ++i) {
-        push_position();
-        if (place_piece(mover, column_order[i]) < 0) {
+        if (push_and_place(mover, column_order[i]) < 0) {
             pop_position();
             continue;
         }

@@ -80,6 +80,10 @@ std::int64_t cell_count() { return size_product(width, height); }
 
 std::int64_t line_value_bytes() { return size_product(8, line_count); }
 
+// Cells are read eight bytes at a time, so the block ends with slack for the
+// last column.
+constexpr std::int64_t CELL_SLACK = 8;
+
 std::int64_t map_bytes() { return size_product(cell_count(), line_count); }
 
 }  // namespace
@@ -89,13 +93,14 @@ void allocate_position(Position &entry) {
     // then the cells: values and cells form one contiguous copy region.
     std::int64_t pointer_bytes = size_product(width, sizeof(char *));
     std::int64_t copy_bytes = size_sum(line_value_bytes(), cell_count());
-    auto *block = static_cast<unsigned char *>(safemalloc(size_sum(pointer_bytes, copy_bytes)));
+    auto *block = static_cast<unsigned char *>(safemalloc(size_sum(size_sum(pointer_bytes, copy_bytes), CELL_SLACK)));
     entry.block = block;
     entry.board = reinterpret_cast<char **>(block);
     entry.line_value[0] = reinterpret_cast<std::int32_t *>(block + pointer_bytes);
     entry.line_value[1] = entry.line_value[0] + line_count;
     char *cells = reinterpret_cast<char *>(entry.line_value[1] + line_count);
     for (int c = 0; c < width; ++c) entry.board[c] = cells + static_cast<std::size_t>(c) * height;
+    std::memset(cells + cell_count(), 0, CELL_SLACK);
     position_copy_bytes = static_cast<std::size_t>(copy_bytes);
 }
 

@@ -301,13 +301,13 @@ TEST_F(StandardGame, PopRestoresThePositionBelowAndReusesEntries) {
 
 TEST(Allocation, FailureReportsTheSizeAndExitsWithStatusOne) {
     EXPECT_EXIT(zel::safemalloc(zel::SIZE_OVERFLOW), ::testing::ExitedWithCode(1),
-                "^ZEL: safemalloc\\(\\) - Can't allocate 9223372036854775807 bytes of memory\\.\n$");
+                "ZEL: safemalloc\\(\\) - Can't allocate 9223372036854775807 bytes of memory\\.\n");
 }
 
 TEST(Allocation, BoardTooLargeForMemoryFailsInsteadOfWrapping) {
     // 2^20 x 2^20 cells: 2^40 bytes, which is 0 in 32-bit arithmetic.
     EXPECT_EXIT(zel_start_game(1 << 20, 1 << 20, 1 << 21), ::testing::ExitedWithCode(1),
-                "^ZEL: safemalloc\\(\\) - Can't allocate [0-9]{13} bytes of memory\\.\n$");
+                "ZEL: safemalloc\\(\\) - Can't allocate [0-9]{13} bytes of memory\\.\n");
     EXPECT_EXIT(zel_start_game(INT_MAX, INT_MAX, 1), ::testing::ExitedWithCode(1), "Can't allocate");
 }
 

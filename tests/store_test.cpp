@@ -1,0 +1,560 @@
+// Storing a game in a file and restoring it, and refusing damaged files.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Layout of a stored 7 x 6 game with 4 to win: offsets within the file.
+constexpr int RECORD_BYTES = 608;
+constexpr int CELLS = 0, VALUES0 = 42, VALUES1 = 318, SCORE0 = 594, SCORE1 = 598, WINNER = 602, PIECES = 604;
+constexpr int record_at(int k) { return 24 + RECORD_BYTES * k; }
+constexpr int map_at(int positions) { return record_at(positions); }
+
+std::string read_file(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::int32_t get32(const std::string &bytes, int offset) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes.at(offset + i));
+    return static_cast<std::int32_t>(v);
+}
+
+void put32(std::string &bytes, int offset, std::int32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<char>(static_cast<std::uint32_t>(value) >> (8 * i));
+}
+
+// Every field of the engine state that a store and restore must carry or rebuild.
+struct Entry {
+    std::string cells;
+    std::vector<std::int32_t> values[2];
+    std::int32_t score[2];
+    int winner, num_pieces;
+    bool operator==(const Entry &) const = default;
+};
+
+struct EngineState {
+    int width, height, num, line_count, full_line_value, depth;
+    bool current_is_depth_entry;
+    std::vector<Entry> entries;  // all positions_allocated of them
+    std::string line_map;
+    std::vector<int> column_order;
+    bool operator==(const EngineState &) const = default;
+};
+
+EngineState capture() {
+    using namespace zel;
+    EngineState s{width, height, num, line_count, full_line_value, depth, current == &position_stack[depth], {}, {}, {}};
+    for (int k = 0; k < positions_allocated; ++k) {
+        const Position &p = position_stack[k];
+        Entry e{{}, {}, {p.score[0], p.score[1]}, p.winner, p.num_pieces};
+        for (int c = 0; c < width; ++c) e.cells.append(p.board[c], height);
+        for (int q = 0; q < 2; ++q) e.values[q].assign(p.line_value[q], p.line_value[q] + line_count);
+        s.entries.push_back(e);
+    }
+    s.line_map.assign(reinterpret_cast<const char *>(line_map), static_cast<std::size_t>(width) * height * line_count);
+    s.column_order.assign(column_order, column_order + width);
+    return s;
+}
+
+void PrintTo(const EngineState &s, std::ostream *out) {
+    *out << s.width << "x" << s.height << "x" << s.num << " with " << s.entries.size() << " entries";
+}
+
+// Nothing of a refused game may remain: no game, no storage.
+void expect_no_game_left() {
+    EXPECT_FALSE(zel::game_in_progress);
+    EXPECT_EQ(zel::positions_allocated, 0);
+    for (const zel::Position &p : zel::position_stack) EXPECT_EQ(p.block, nullptr);
+    EXPECT_EQ(zel::line_map, nullptr);
+    EXPECT_EQ(zel::cell_lines, nullptr);
+    EXPECT_EQ(zel::column_order, nullptr);
+}
+
+int poll_calls;
+void count_poll() { ++poll_calls; }
+
+// The chosen move, the callback's calls and the resulting state of one search
+// from a fixed generator state.
+struct SearchOutcome {
+    int column, row, polls;
+    EngineState after;
+    bool operator==(const SearchOutcome &) const = default;
+};
+
+SearchOutcome search_once(int player, int level) {
+    zel::platform::seed_random(77);
+    zel_set_poll(count_poll, 0);
+    poll_calls = 0;
+    int column = -1, row = -1;
+    EXPECT_EQ(zel_choose_move(player, level, &column, &row), 1);
+    zel_set_poll(nullptr, 0);
+    return {column, row, poll_calls, capture()};
+}
+
+void PrintTo(const SearchOutcome &o, std::ostream *out) {
+    *out << "column " << o.column << " row " << o.row << " after " << o.polls << " polls";
+}
+
+// A scratch directory per test; the engine is idle before and after.
+class Store : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zel_reset_engine();
+        std::string pattern = (fs::temp_directory_path() / "zel_store_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        file = (dir / "game.dat").string();
+    }
+    void TearDown() override {
+        zel::move_in_progress = false;
+        zel_reset_engine();
+        fs::remove_all(dir);
+    }
+
+    fs::path dir;
+    std::string file;
+};
+
+TEST_F(Store, FreshStandardGameIsLaidOutFieldByField) {
+    zel_start_game(7, 6, 4);
+    const unsigned char block[4] = {0xA1, 0xB2, 0xC3, 0xD4};
+    ASSERT_EQ(zel_store_game(file.c_str(), block, 4), 1);
+    EXPECT_TRUE(zel::game_in_progress);
+
+    const std::string bytes = read_file(file);
+    ASSERT_EQ(bytes.size(), 3534u);
+    EXPECT_EQ(bytes.substr(0, 24), std::string("\7\0\0\0\6\0\0\0\4\0\0\0\x45\0\0\0\0\0\0\0\1\0\0\0", 24));
+    const int r = record_at(0);
+    EXPECT_EQ(bytes.substr(r + CELLS, 42), std::string(42, '\2'));
+    for (int i = 0; i < 138; ++i) ASSERT_EQ(get32(bytes, r + VALUES0 + 4 * i), 1) << "line value " << i;
+    EXPECT_EQ(get32(bytes, r + SCORE0), 69);
+    EXPECT_EQ(get32(bytes, r + SCORE1), 69);
+    EXPECT_EQ(bytes.substr(r + WINNER, 2), std::string("\2\0", 2));
+    EXPECT_EQ(get32(bytes, r + PIECES), 0);
+    // Cell (3,0) lies on lines 0-3, 33, 48 and 60.
+    const std::string cell30 = bytes.substr(map_at(1) + (3 * 6 + 0) * 69, 69);
+    for (int l = 0; l < 69; ++l) {
+        const bool on = l <= 3 || l == 33 || l == 48 || l == 60;
+        EXPECT_EQ(cell30[l], on ? 1 : 0) << "line " << l;
+    }
+    EXPECT_EQ(bytes.substr(map_at(1), 2898), capture().line_map);
+    EXPECT_EQ(bytes.substr(3530), "\xA1\xB2\xC3\xD4");
+}
+
+TEST_F(Store, MultiByteFieldsAreLittleEndian) {
+    // 20 x 20 with 3 to win has 1,368 lines (58 05 00 00), and the scores
+    // pass 255.
+    zel_start_game(20, 20, 3);
+    play_alternating({0, 1});
+    ASSERT_EQ(zel_store_game(file.c_str(), nullptr, 0), 1);
+    const std::string bytes = read_file(file);
+    const int record = 400 + 8 * 1368 + 14;
+    ASSERT_EQ(bytes.size(), 24u + record + 400u * 1368);
+    EXPECT_EQ(bytes.substr(12, 4), std::string("\x58\x05\0\0", 4));
+    EXPECT_EQ(get32(bytes, 24 + 400 + 8 * 1368), zel::current->score[0]);
+    EXPECT_EQ(get32(bytes, 24 + 400 + 8 * 1368 + 4), zel::current->score[1]);
+    EXPECT_EQ(get32(bytes, 24 + 400 + 4 * 1368), zel::current->line_value[1][0]);
+}
+
+TEST_F(Store, RoundTripAfterASearchRestoresEveryEntryAndSearchesAlike) {
+    zel_start_game(7, 6, 4);
+    play_alternating({3, 2, 3, 4});
+    search_once(0, 5);  // fills the scratch entries 1 to 5
+    ASSERT_EQ(zel::positions_allocated, 6);
+    const EngineState stored = capture();
+    const std::array<unsigned char, 4> block = {1, 0, 0, 0};
+    ASSERT_EQ(zel_store_game(file.c_str(), block.data(), 4), 1);
+    EXPECT_EQ(read_file(file).size(), 2926u + 608 * 6);
+    EXPECT_EQ(capture(), stored);  // storing changes nothing
+    const SearchOutcome original = search_once(1, 5);
+    zel_finish_game();
+
+    std::array<unsigned char, 4> restored_block = {9, 9, 9, 9};
+    ASSERT_EQ(zel_restore_game(file.c_str(), restored_block.data(), 4), 1);
+    EXPECT_TRUE(zel::game_in_progress);
+    EXPECT_FALSE(zel::move_in_progress);
+    EXPECT_EQ(capture(), stored);
+    EXPECT_EQ(restored_block, block);
+    // The same search takes no new storage and makes the same choice, with
+    // the same number of nodes polled.
+    EXPECT_EQ(search_once(1, 5), original);
+    EXPECT_EQ(zel::positions_allocated, 6);
+}
+
+TEST_F(Store, RoundTripKeepsOtherShapesAndWonGames) {
+    struct Case {
+        int width, height, num;
+        std::vector<int> columns;
+        int winner;
+    } cases[] = {
+        {7, 6, 4, {0, 0, 1, 1, 2, 2, 3, 3}, 0},  // a move after the win
+        {5, 4, 3, {2, 2, 1, 3, 0}, 0},
+        {3, 5, 4, {1, 0, 1, 0, 1, 0, 2, 0}, 1},  // vertical lines only
+        {3, 3, 4, {0, 1, 2}, ZEL_NONE},          // no lines at all
+        {1, 1, 1, {0}, 0},
+    };
+    // Each game is restored after one of another shape, so that nothing of
+    // the game before can stand in for what the file holds.
+    std::vector<EngineState> stored;
+    for (const Case &c : cases) {
+        zel_start_game(c.width, c.height, c.num);
+        play_alternating(c.columns);
+        EXPECT_EQ(zel::current->winner, c.winner);
+        stored.push_back(capture());
+        const std::string path = (dir / std::to_string(stored.size())).string();
+        ASSERT_EQ(zel_store_game(path.c_str(), nullptr, 0), 1);
+        zel_finish_game();
+    }
+    for (std::size_t i = stored.size(); i-- > 0;) {
+        SCOPED_TRACE(::testing::Message() << cases[i].width << "x" << cases[i].height << "x" << cases[i].num);
+        const std::string path = (dir / std::to_string(i + 1)).string();
+        ASSERT_EQ(zel_restore_game(path.c_str(), nullptr, 0), 1);
+        EXPECT_EQ(capture(), stored[i]);
+        zel_finish_game();
+    }
+}
+
+TEST_F(Store, NoBlockWithoutAPointerAndAPositiveLength) {
+    zel_start_game(7, 6, 4);
+    const EngineState stored = capture();
+    char buffer[4] = {'k', 'e', 'e', 'p'};
+    struct Case {
+        char *block;
+        int length;
+    } cases[] = {{nullptr, 4}, {buffer, 0}, {buffer, -1}, {buffer, INT32_MIN}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.block ? "buffer" : "null") << ", length " << c.length);
+        ASSERT_EQ(zel_store_game(file.c_str(), c.block, c.length), 1);
+        EXPECT_EQ(read_file(file).size(), 3530u);  // ends with the line map
+        zel_finish_game();
+        ASSERT_EQ(zel_restore_game(file.c_str(), c.block, c.length), 1);
+        EXPECT_EQ(std::string(buffer, 4), "keep");
+        EXPECT_EQ(capture(), stored);
+    }
+}
+
+TEST_F(Store, LongerFileIsReadOnlyAsFarAsNeeded) {
+    zel_start_game(7, 6, 4);
+    play_alternating({3, 3});
+    const EngineState stored = capture();
+    ASSERT_EQ(zel_store_game(file.c_str(), "abcd", 4), 1);
+    zel_finish_game();
+    write_file(file, read_file(file) + std::string(1000, '\xFF'));
+
+    char two[2] = {};
+    ASSERT_EQ(zel_restore_game(file.c_str(), two, 2), 1);
+    EXPECT_EQ(std::string(two, 2), "ab");
+    EXPECT_EQ(capture(), stored);
+    zel_finish_game();
+    ASSERT_EQ(zel_restore_game(file.c_str(), nullptr, 0), 1);
+    EXPECT_EQ(capture(), stored);
+}
+
+TEST_F(Store, StoringOverALongerFileLeavesOnlyTheNewGame) {
+    write_file(file, std::string(20000, 'x'));
+    zel_start_game(7, 6, 4);
+    ASSERT_EQ(zel_store_game(file.c_str(), "abcd", 4), 1);
+    const std::string bytes = read_file(file);
+    EXPECT_EQ(bytes.size(), 3534u);
+    EXPECT_EQ(bytes.find('x'), std::string::npos);
+}
+
+TEST_F(Store, FailedStoreReturnsZeroAndKeepsTheGame) {
+    zel_start_game(7, 6, 4);
+    play_alternating({3, 4});
+    const EngineState state = capture();
+    const std::string paths[] = {(dir / "missing" / "game.dat").string(), dir.string()};
+    for (const std::string &path : paths) EXPECT_EQ(zel_store_game(path.c_str(), "abcd", 4), 0) << path;
+    // A full disk shows only when the buffered bytes reach the device.
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(zel_store_game("/dev/full", "abcd", 4), 0);
+    }
+    EXPECT_TRUE(zel::game_in_progress);
+    EXPECT_EQ(capture(), state);
+}
+
+TEST_F(Store, MissingOrUnreadableFileIsRefused) {
+    const std::string paths[] = {(dir / "absent.dat").string(), dir.string()};
+    for (const std::string &path : paths) {
+        char buffer[4] = {};
+        EXPECT_EQ(zel_restore_game(path.c_str(), buffer, 4), 0) << path;
+        expect_no_game_left();
+    }
+    EXPECT_FALSE(fs::exists(dir / "absent.dat"));  // never created
+    zel_start_game(7, 6, 4);
+    EXPECT_TRUE(zel::game_in_progress);
+}
+
+TEST_F(Store, RestoreSeedsTheGeneratorOnceTheLineCountIsRead) {
+    static const long long now = 4321;
+    zel::platform::set_calendar_for_testing([] { return now; });
+    zel::random_seeded = false;
+    zel::platform::seed_random(1);
+    std::string header("\7\0\0\0\6\0\0\0\4\0\0\0\x45\0\0\0", 16);
+
+    write_file(file, header.substr(0, 12));  // ends before line_count
+    EXPECT_EQ(zel_restore_game(file.c_str(), nullptr, 0), 0);
+    EXPECT_FALSE(zel::random_seeded);
+    write_file(file, header);  // ends right after it
+    EXPECT_EQ(zel_restore_game(file.c_str(), nullptr, 0), 0);
+    EXPECT_TRUE(zel::random_seeded);
+    EXPECT_EQ(zel::platform::random_state_for_testing(), 4321u);
+    zel::platform::set_calendar_for_testing(nullptr);
+}
+
+TEST_F(Store, GameWhoseLargestScoreOverflowsIsRefused) {
+    // Every line full must still give a score that fits 32 bits: one line of
+    // 2^30 does, two do not.
+    struct Case {
+        int width, num, restored;
+    } cases[] = {{30, 30, 1}, {31, 30, 0}, {31, 31, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x1x" << c.num);
+        zel_start_game(c.width, 1, c.num);
+        for (int column = 0; column < c.width; ++column) zel_play_move(0, column, nullptr);
+        const EngineState stored = capture();
+        ASSERT_EQ(zel_store_game(file.c_str(), nullptr, 0), 1);
+        zel_finish_game();
+        EXPECT_EQ(zel_restore_game(file.c_str(), nullptr, 0), c.restored);
+        if (c.restored) {
+            EXPECT_EQ(capture(), stored);
+            zel_finish_game();
+        } else {
+            expect_no_game_left();
+        }
+    }
+}
+
+TEST_F(Store, ShortFileClaimingAHugeGameIsRefusedBeforeTakingStorage) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's reserved address space exceeds the limit set here";
+#else
+    // 46340 x 46340 cells and no lines: each stack entry would take 2 GiB,
+    // more than the 1 GiB the child process may map, so reading the entries
+    // before checking the file's size would end in safemalloc.
+    std::string header(30, '\0');
+    for (auto [offset, value] : {std::pair{0, 46340}, {4, 46340}, {8, 46341}, {12, 0}, {16, 0}, {20, 17}})
+        put32(header, offset, value);
+    write_file(file, header);
+    const auto restore_in_a_gibibyte = [this] {
+        const rlimit limit = {1L << 30, 1L << 30};
+        setrlimit(RLIMIT_AS, &limit);
+        std::exit(zel_restore_game(file.c_str(), nullptr, 0) == 0 && !zel::game_in_progress ? 0 : 2);
+    };
+    EXPECT_EXIT(restore_in_a_gibibyte(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// A stored 7 x 6 game with three stack entries and a 4-byte block, damaged in
+// one way per case.
+class DamagedFile : public Store {
+protected:
+    static constexpr int POSITIONS = 3;
+
+    void SetUp() override {
+        Store::SetUp();
+        zel_start_game(7, 6, 4);
+        play_alternating({3, 3, 2, 4});
+        ASSERT_EQ(zel_choose_move(0, 2, nullptr, nullptr), 1);
+        ASSERT_EQ(zel::positions_allocated, POSITIONS);
+        ASSERT_EQ(zel_store_game(file.c_str(), "side", 4), 1);
+        zel_finish_game();
+        good = read_file(file);
+        ASSERT_EQ(good.size(), 2926u + 608 * POSITIONS);
+    }
+
+    // Refused without a game, any storage or a crash, and the process can
+    // start a game afterwards.
+    void expect_refused(const std::string &bytes) {
+        write_file(file, bytes);
+        char block[4];
+        EXPECT_EQ(zel_restore_game(file.c_str(), block, 4), 0);
+        expect_no_game_left();
+        if (zel::game_in_progress) zel_finish_game();
+        zel_start_game(7, 6, 4);
+        zel_finish_game();
+    }
+
+    std::string good;
+};
+
+// The file with `count` stack entries: copies of entry 0 fill those above the stored ones.
+std::string with_positions(const std::string &bytes, int stored, int count) {
+    std::string header = bytes.substr(0, 24);
+    put32(header, 20, count);
+    std::string records = bytes.substr(record_at(0), static_cast<std::size_t>(RECORD_BYTES) * std::min(stored, count));
+    for (int k = stored; k < count; ++k) records += bytes.substr(record_at(0), RECORD_BYTES);
+    return header + records + bytes.substr(map_at(stored));
+}
+
+TEST_F(DamagedFile, IntactFileRestoresUpToAFullStack) {
+    for (int positions : {POSITIONS, ZEL_MAX_LEVEL + 1}) {
+        SCOPED_TRACE(::testing::Message() << positions << " positions");
+        write_file(file, with_positions(good, POSITIONS, positions));
+        char block[4];
+        ASSERT_EQ(zel_restore_game(file.c_str(), block, 4), 1);
+        EXPECT_EQ(std::string(block, 4), "side");
+        EXPECT_EQ(zel::positions_allocated, positions);
+        zel_finish_game();
+    }
+}
+
+TEST_F(DamagedFile, FileEndingInsideAnyFieldIsRefused) {
+    // Every field's start and its last byte: the header's six integers, each
+    // record's cells, line values, scores, winner and piece count, the line
+    // map and the block.
+    struct Field {
+        int offset, size;
+    };
+    std::vector<Field> fields;
+    for (int i = 0; i < 6; ++i) fields.push_back({4 * i, 4});
+    for (int k = 0; k < POSITIONS; ++k) {
+        const int r = record_at(k);
+        fields.push_back({r + CELLS, 42});
+        for (int i = 0; i < 138; ++i) fields.push_back({r + VALUES0 + 4 * i, 4});
+        fields.push_back({r + SCORE0, 4});
+        fields.push_back({r + SCORE1, 4});
+        fields.push_back({r + WINNER, 2});
+        fields.push_back({r + PIECES, 4});
+    }
+    fields.push_back({map_at(POSITIONS), 2898});
+    fields.push_back({map_at(POSITIONS) + 2898, 4});
+    ASSERT_EQ(fields.back().offset + 4, static_cast<int>(good.size()));
+    for (const Field &f : fields) {
+        for (int length : {f.offset, f.offset + f.size - 1}) {
+            SCOPED_TRACE(::testing::Message() << "cut to " << length << " bytes");
+            expect_refused(good.substr(0, length));
+        }
+    }
+}
+
+struct Damage {
+    const char *what;
+    std::function<void(std::string &)> apply;
+};
+
+std::string header(int width, int height, int num, int lines, int depth, int positions) {
+    std::string bytes(24, '\0');
+    const int fields[] = {width, height, num, lines, depth, positions};
+    for (int i = 0; i < 6; ++i) put32(bytes, 4 * i, fields[i]);
+    return bytes;
+}
+
+// A position record of a board without cells or lines: both scores 0, no winner.
+std::string no_line_record(int num_pieces) {
+    std::string bytes(14, '\0');
+    bytes[8] = ZEL_NONE;
+    put32(bytes, 10, num_pieces);
+    return bytes;
+}
+
+// Sets a line value and moves the score with it, so that only the value is wrong.
+void set_line_value(std::string &bytes, int record, int player, int line, std::int32_t value) {
+    const int at = record_at(record) + (player ? VALUES1 : VALUES0) + 4 * line;
+    const int score_at = record_at(record) + (player ? SCORE1 : SCORE0);
+    const std::uint32_t score = static_cast<std::uint32_t>(get32(bytes, score_at)) + static_cast<std::uint32_t>(value) -
+                                static_cast<std::uint32_t>(get32(bytes, at));
+    put32(bytes, score_at, static_cast<std::int32_t>(score));
+    put32(bytes, at, value);
+}
+
+TEST_F(DamagedFile, FieldOutsideItsLimitsIsRefused) {
+    const int map = map_at(POSITIONS);
+    const Damage damages[] = {
+        {"width 0", [](std::string &b) { put32(b, 0, 0); }},
+        // A line count that agrees with the bad size: only the size is wrong.
+        {"width 0 without lines", [](std::string &b) { b = header(0, 6, 4, 0, 0, 1) + no_line_record(0) + "side"; }},
+        {"height -1 without lines", [](std::string &b) { b = header(7, -1, 4, 0, 0, 1) + no_line_record(0) + "side"; }},
+        {"width -7", [](std::string &b) { put32(b, 0, -7); }},
+        {"height 0", [](std::string &b) { put32(b, 4, 0); }},
+        {"num 0", [](std::string &b) { put32(b, 8, 0); }},
+        {"num -4", [](std::string &b) { put32(b, 8, -4); }},
+        {"line_count one short", [](std::string &b) { put32(b, 12, 68); }},
+        {"line_count one over", [](std::string &b) { put32(b, 12, 70); }},
+        {"line_count -1", [](std::string &b) { put32(b, 12, -1); }},
+        {"num 5 with the line count of num 4", [](std::string &b) { put32(b, 8, 5); }},
+        {"width whose line count needs more than 32 bits",
+         [](std::string &b) { put32(b, 0, INT32_MAX); put32(b, 4, INT32_MAX); put32(b, 8, 1); }},
+        {"huge board in a short file",
+         [](std::string &b) { put32(b, 0, 1000); put32(b, 4, 1000); put32(b, 12, 3982018); }},
+        {"huge board without lines in a short file",
+         [](std::string &b) { put32(b, 0, 1 << 20); put32(b, 4, 1 << 20); put32(b, 8, 1 << 21); put32(b, 12, 0); }},
+        {"depth 1", [](std::string &b) { put32(b, 16, 1); }},
+        {"depth -1", [](std::string &b) { put32(b, 16, -1); }},
+        {"no positions", [](std::string &b) { b = with_positions(b, POSITIONS, 0); }},
+        {"negative positions", [](std::string &b) { put32(b, 20, -1); }},
+        {"18 positions", [](std::string &b) { b = with_positions(b, POSITIONS, ZEL_MAX_LEVEL + 2); }},
+        {"cell 3", [](std::string &b) { b[record_at(0) + CELLS] = 3; }},
+        {"cell -1 in a scratch entry", [](std::string &b) { b[record_at(2) + CELLS + 41] = '\xFF'; }},
+        {"winner 3", [](std::string &b) { b[record_at(0) + WINNER] = 3; }},
+        {"winner -1 in a scratch entry", [](std::string &b) { b[record_at(1) + WINNER] = b[record_at(1) + WINNER + 1] = '\xFF'; }},
+        {"winner 2 + 256", [](std::string &b) { b[record_at(0) + WINNER + 1] = 1; }},
+        {"num_pieces -1", [](std::string &b) { put32(b, record_at(0) + PIECES, -1); }},
+        {"num_pieces 43", [](std::string &b) { put32(b, record_at(2) + PIECES, 43); }},
+        {"line value 3", [](std::string &b) { set_line_value(b, 0, 0, 10, 3); }},
+        {"line value 32, above a full line", [](std::string &b) { set_line_value(b, 0, 1, 68, 32); }},
+        {"line value -16", [](std::string &b) { set_line_value(b, 2, 0, 0, -16); }},
+        {"line value INT32_MIN", [](std::string &b) { set_line_value(b, 1, 1, 5, INT32_MIN); }},
+        {"score one above the sum", [](std::string &b) { put32(b, record_at(0) + SCORE0, get32(b, record_at(0) + SCORE0) + 1); }},
+        {"score one below the sum in a scratch entry",
+         [](std::string &b) { put32(b, record_at(2) + SCORE1, get32(b, record_at(2) + SCORE1) - 1); }},
+        {"line map byte 2", [map](std::string &b) { b[map] = 2; }},
+        {"line map byte 255 at the end", [map](std::string &b) { b[map + 2897] = '\xFF'; }},
+    };
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.what);
+        std::string bytes = good;
+        d.apply(bytes);
+        expect_refused(bytes);
+    }
+}
+
+struct AssertionCase {
+    const char *name;
+    void (*action)();
+    const char *text;
+};
+
+void PrintTo(const AssertionCase &c, std::ostream *out) { *out << c.name; }
+
+class StoreAssertions : public ::testing::TestWithParam<AssertionCase> {};
+
+TEST_P(StoreAssertions, ReportTheCondition) {
+    zel_reset_engine();
+    EXPECT_DEATH(GetParam().action(), std::string("assertion failed: ") + GetParam().text + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preconditions, StoreAssertions,
+    ::testing::Values(
+        AssertionCase{"StoreWithoutGame", [] { zel_store_game("unused.dat", nullptr, 0); }, "game_in_progress"},
+        AssertionCase{"StoreWhileSearching",
+                      [] { zel_start_game(7, 6, 4); zel::move_in_progress = true; zel_store_game("unused.dat", nullptr, 0); },
+                      "!move_in_progress"},
+        AssertionCase{"RestoreDuringGame", [] { zel_start_game(7, 6, 4); zel_restore_game("unused.dat", nullptr, 0); },
+                      "!game_in_progress"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
