@@ -28,10 +28,11 @@ int count_pieces() {
     return pieces;
 }
 
-// Only games that this program stored are taken back: anything else would
-// make the board translation read outside the engine's board.
+// Only games that this program stored are taken back: the board translation
+// would read outside a board of another size, and a side other than 1 or 2
+// would be stored again unchanged.
 int restored_game_is_own() {
-    return zel::width == BOARD_COLUMNS && zel::height == BOARD_ROWS && zel::num == GAME_NUM && zel::depth == 0 &&
+    return zel::width == BOARD_COLUMNS && zel::height == BOARD_ROWS && zel::num == GAME_NUM &&
            (own_side == 1 || own_side == 2);
 }
 
@@ -56,15 +57,15 @@ void budget_poll() {
 }
 
 int play_turn() {
-    // Step 1.
     own_side = 0;
     bool opponent_move_pending = true;
 
-    // Steps 2 to 4: the first read only decides whether a new game has begun.
+    // The first read only decides whether a new game has begun; a game left
+    // from an earlier one is then discarded.
     check_or_exit(read_board_file());
     if (count_pieces() < NEW_GAME_PIECES && aux_file_exists()) check_or_exit(delete_aux_file());
 
-    // Step 5: the second read is the board that the turn works on.
+    // The second read is the board that the turn works on.
     if (aux_file_exists()) {
         check_or_exit(zel_restore_game(AUX_FILE, &own_side, sizeof own_side) && restored_game_is_own());
         check_or_exit(read_board_file());
@@ -75,12 +76,11 @@ int play_turn() {
         if (own_side == 1) opponent_move_pending = false;  // the program opens the game
     }
 
-    // Steps 6 and 7.
     zel_set_poll(budget_poll, POLL_INTERVAL_MS);
     opponent_side = own_side == 1 ? 2 : 1;
 
-    // Step 8: only the column of the first differing cell counts; the engine
-    // drops the piece to the bottom of it and refuses a column of -1 or a full one.
+    // Only the column of the first differing cell counts; the engine drops
+    // the piece to the bottom of it and refuses a column of -1 or a full one.
     if (opponent_move_pending) {
         unsigned char engine_cells[BOARD_CELLS];
         int column, row;
@@ -89,11 +89,12 @@ int play_turn() {
         zel_play_move(opponent_side - 1, column, nullptr);
     }
 
-    // Step 9: on a full board nothing is played, and the turn still completes.
+    // On a full board nothing is played, and the turn still completes.
     int column, row;
     zel_choose_move(own_side - 1, SEARCH_LEVEL, &column, &row);
 
-    // Steps 10 to 14: the game is stored before the board is written.
+    // The game is stored before the board is written: a failed board write
+    // leaves the referee's position, with the game after the move kept.
     board_to_cells(zel_current_board(), board_cells);
     check_or_exit(zel_store_game(AUX_FILE, &own_side, sizeof own_side));
     check_or_exit(write_board_file());
