@@ -10,10 +10,9 @@
 
 namespace zel {
 
-// One position of a game. The line values and the cells of an entry lie in
-// one block (`values`: both line-value arrays, then the cells column by
-// column), so copying a position is one memcpy of `position_copy_bytes` plus
-// the scalars below.
+// One position of a game. Both line-value arrays and then the cells, column
+// by column, lie back to back in the entry's block, so copying a position is
+// one memcpy of `position_copy_bytes` from line_value[0] plus the scalars.
 struct Position {
     char **board;                 // `width` column pointers into the cells
     std::int32_t *line_value[2];  // `line_count` values per player
@@ -26,7 +25,7 @@ struct Position {
 // Game dimensions and derived constants.
 extern std::int32_t width, height, num;
 extern std::int32_t line_count;
-extern std::int32_t full_line_value;  // 1 << num, modulo 2^32 (0 for num >= 32)
+extern std::int32_t full_line_value;  // 1 << num, modulo 2^32: 0 for num >= 32, where nobody can win
 
 // Which cells lie on which lines: width * height * line_count flags, the flag
 // of cell (c, r) for line l at (c * height + r) * line_count + l.
