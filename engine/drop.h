@@ -10,10 +10,11 @@ namespace zel {
 // Row of the lowest empty cell of a column, or -1 when it is full.
 inline int free_row(const char *cells) {
     const int rows = height;
-    if (rows <= 8) {
-        // Eight cells at once, without a branch per cell: the lowest byte
-        // equal to ZEL_NONE. Bytes past the column (the next column, or the
-        // slack at the end of the block) can only give a row >= height.
+    if (rows < 8) {
+        // A short column in one word, without a branch per cell: the lowest
+        // byte equal to ZEL_NONE. Bytes past the column (the next column, or
+        // the slack at the end of the block) and the stop bit at byte 7 can
+        // only give a row >= height.
         std::uint64_t word;
         std::memcpy(&word, cells, sizeof word);
         constexpr std::uint64_t ones = 0x0101010101010101u;

@@ -225,21 +225,31 @@ TEST_F(StandardGame, TwoLinesAtOnceReportsTheLowerNumberedLine) {
     EXPECT_EQ(std::vector<int>({c1, r1, c2, r2}), std::vector<int>({0, 0, 3, 0}));
 }
 
-TEST_F(StandardGame, FullColumnRefusesTheMoveAndChangesNothing) {
-    for (int i = 0; i < 6; ++i) {
-        int row = -1;
-        EXPECT_EQ(zel_play_move(i, 2, &row), 1);
-        EXPECT_EQ(row, i);
+TEST(Moves, FullColumnRefusesTheMoveAndChangesNothing) {
+    // Columns shorter than eight cells are scanned as one word, reaching past
+    // the column; the last column of a board reaches past the cells.
+    struct Case {
+        int width, height, column;
+    } cases[] = {{7, 6, 2}, {7, 6, 6}, {5, 7, 4}, {3, 8, 2}, {3, 8, 0}, {2, 9, 1}, {1, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " column " << c.column);
+        zel_start_game(c.width, c.height, 4);
+        for (int i = 0; i < c.height; ++i) {
+            int row = -1;
+            EXPECT_EQ(zel_play_move(i, c.column, &row), 1);
+            EXPECT_EQ(row, i);
+        }
+        const std::string board = board_snapshot();
+        const int score0 = zel_player_score(0), score1 = zel_player_score(1);
+        int row = 42;
+        EXPECT_EQ(zel_play_move(0, c.column, &row), 0);
+        EXPECT_EQ(row, 42);
+        EXPECT_EQ(board_snapshot(), board);
+        EXPECT_EQ(zel_player_score(0), score0);
+        EXPECT_EQ(zel_player_score(1), score1);
+        EXPECT_EQ(current->num_pieces, c.height);
+        zel_finish_game();
     }
-    const std::string board = board_snapshot();
-    const int score0 = zel_player_score(0), score1 = zel_player_score(1);
-    int row = 42;
-    EXPECT_EQ(zel_play_move(0, 2, &row), 0);
-    EXPECT_EQ(row, 42);
-    EXPECT_EQ(board_snapshot(), board);
-    EXPECT_EQ(zel_player_score(0), score0);
-    EXPECT_EQ(zel_player_score(1), score1);
-    EXPECT_EQ(current->num_pieces, 6);
 }
 
 TEST_F(StandardGame, ColumnOutsideTheBoardIsRefused) {
