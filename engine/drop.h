@@ -28,40 +28,54 @@ inline int free_row(const char *cells) {
     return -1;
 }
 
-// Scores a piece of `player` just placed at (column, row) of `to`, reading the
-// line values from `from`: either `to` itself, or a position `to` was copied
-// from. Reading from the original lets the search start on the lines before
-// the copy's stores have landed.
+// What a piece of `player` at (column, row) does to the scores of `from`.
+struct Drop {
+    std::uint32_t gain, loss;
+    bool completes_line;
+    const std::int32_t *lines, *lines_end;  // the lines through the cell
+};
+
+// Every line through the empty cell holds fewer than num pieces, so its value
+// is a power of two below full_line_value (or 0); the piece completes a line
+// exactly when one of them was full_line_value / 2.
 //
 // Values and scores are kept modulo 2^32 so that oversized games stay
 // defined; within the engine's normal range this is exact arithmetic.
-inline void score_lines(const Position &from, Position &to, int player, int column, int row) {
-    const int opponent = player ^ 1;
-    const auto *own_before = reinterpret_cast<const std::uint32_t *>(from.line_value[player]);
-    const auto *other_before = reinterpret_cast<const std::uint32_t *>(from.line_value[opponent]);
-    auto *own = reinterpret_cast<std::uint32_t *>(to.line_value[player]);
-    auto *other = reinterpret_cast<std::uint32_t *>(to.line_value[opponent]);
-    const auto full = static_cast<std::uint32_t>(full_line_value);  // 0 when num >= 32: nobody can win
+inline Drop weigh_drop(const Position &from, int player, int column, int row) {
+    const auto *own = reinterpret_cast<const std::uint32_t *>(from.line_value[player]);
+    const auto *other = reinterpret_cast<const std::uint32_t *>(from.line_value[player ^ 1]);
     const std::int32_t cell = column * height + row;
-    const std::int32_t *line = cell_lines + cell_line_first[cell];
-    const std::int32_t *const end = cell_lines + cell_line_first[cell + 1];
-    // Every line through the empty cell holds fewer than num pieces, so its
-    // value is a power of two below full (or 0); the piece completes a line
-    // exactly when one of them was full / 2.
-    std::uint32_t gain = 0, loss = 0, values_seen = 0;
-    for (; line != end; ++line) {
-        const std::uint32_t value = own_before[*line];
-        gain += value;
-        loss += other_before[*line];
+    Drop drop{0, 0, false, cell_lines + cell_line_first[cell], cell_lines + cell_line_first[cell + 1]};
+    std::uint32_t values_seen = 0;
+    for (const std::int32_t *line = drop.lines; line != drop.lines_end; ++line) {
+        const std::uint32_t value = own[*line];
+        drop.gain += value;
+        drop.loss += other[*line];
         values_seen |= value;
-        own[*line] = value << 1;  // a blocked line stays 0
+    }
+    // 0 when num >= 32: nobody can win.
+    drop.completes_line = ((values_seen << 1) & static_cast<std::uint32_t>(full_line_value)) != 0;
+    return drop;
+}
+
+// The winner and the scores of `to` after the drop on `from`.
+inline void apply_scores(const Position &from, Position &to, int player, const Drop &drop) {
+    to.winner = drop.completes_line && from.winner == ZEL_NONE ? static_cast<std::int16_t>(player) : from.winner;
+    to.score[player] = static_cast<std::int32_t>(static_cast<std::uint32_t>(from.score[player]) + drop.gain);
+    to.score[player ^ 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(from.score[player ^ 1]) - drop.loss);
+}
+
+// The line values of `to` after the drop on `from` (the same position, or
+// one that `to` is a copy of): each line through the cell doubles for the
+// player (a blocked line stays 0) and is blocked for the opponent.
+inline void apply_lines(const Position &from, Position &to, int player, const Drop &drop) {
+    const auto *own_before = reinterpret_cast<const std::uint32_t *>(from.line_value[player]);
+    auto *own = reinterpret_cast<std::uint32_t *>(to.line_value[player]);
+    auto *other = reinterpret_cast<std::uint32_t *>(to.line_value[player ^ 1]);
+    for (const std::int32_t *line = drop.lines; line != drop.lines_end; ++line) {
+        own[*line] = own_before[*line] << 1;
         other[*line] = 0;
     }
-    std::int16_t winner = from.winner;
-    if (((values_seen << 1) & full) && winner == ZEL_NONE) winner = static_cast<std::int16_t>(player);
-    to.winner = winner;
-    to.score[player] = static_cast<std::int32_t>(static_cast<std::uint32_t>(from.score[player]) + gain);
-    to.score[opponent] = static_cast<std::int32_t>(static_cast<std::uint32_t>(from.score[opponent]) - loss);
 }
 
 // Gives the entry above `depth` its storage on the first visit.
@@ -74,22 +88,43 @@ inline Position &next_entry() {
     return target;
 }
 
-// push_position followed by place_piece, in one pass.
-inline int push_and_place(int player, int column) {
+// push_position followed by place_piece, for the search. Most children are
+// never expanded: those at the depth limit, those that complete a line, and
+// full columns. For them only the scalars are written, which is all that the
+// search reads of them; their arrays are deferred (see Position) and written
+// by complete_deferred when something else can see them. A child that will
+// be expanded is copied and scored in full.
+//
+// This keeps every deferred entry completable from the arrays of the entry
+// below it: those arrays are only rewritten by pushing an expanded child,
+// and an expanded child always pushes into the next entry (its first column)
+// before anything reads it, which replaces that deferred entry.
+inline int push_and_place(int player, int column, bool at_depth_limit) {
     const Position &source = *current;
     Position &target = next_entry();
     ++depth;
     current = &target;
-    std::memcpy(target.line_value[0], source.line_value[0], position_copy_bytes);
-    target.winner = source.winner;
-    target.num_pieces = source.num_pieces;
-    target.score[0] = source.score[0];
-    target.score[1] = source.score[1];
     const int row = free_row(source.board[column]);
-    if (row < 0) return -1;
+    target.deferred = true;
+    target.deferred_player = static_cast<std::int8_t>(player);
+    target.deferred_column = column;
+    target.deferred_row = row;
+    if (row < 0) {  // a plain copy
+        target.score[0] = source.score[0];
+        target.score[1] = source.score[1];
+        target.winner = source.winner;
+        target.num_pieces = source.num_pieces;
+        return -1;
+    }
+    const Drop drop = weigh_drop(source, player, column, row);
+    apply_scores(source, target, player, drop);
+    target.num_pieces = source.num_pieces + 1;
+    if (at_depth_limit || target.winner == player) return row;
+
+    target.deferred = false;
+    std::memcpy(target.line_value[0], source.line_value[0], position_copy_bytes);
     target.board[column][row] = static_cast<char>(player);
-    ++target.num_pieces;
-    score_lines(source, target, player, column, row);
+    apply_lines(source, target, player, drop);
     return row;
 }
 

@@ -16,7 +16,11 @@ int place_piece(int player, int column) {
     return row;
 }
 
-void score_drop(int player, int column, int row) { score_lines(*current, *current, player, column, row); }
+void score_drop(int player, int column, int row) {
+    const Drop drop = weigh_drop(*current, player, column, row);
+    apply_lines(*current, *current, player, drop);
+    apply_scores(*current, *current, player, drop);
+}
 
 void push_position() {
     const Position &source = *current;
@@ -27,7 +31,25 @@ void push_position() {
     target.score[1] = source.score[1];
     target.winner = source.winner;
     target.num_pieces = source.num_pieces;
+    target.deferred = false;
     current = &target;
+}
+
+void complete_deferred(int lowest) {
+    // From the top down: an entry's arrays are the base of the deferred
+    // entry above it, so that one is completed first.
+    for (int k = positions_allocated - 1; k >= lowest && k >= 1; --k) {
+        Position &entry = position_stack[k];
+        if (!entry.deferred) continue;
+        const Position &below = position_stack[k - 1];
+        std::memcpy(entry.line_value[0], below.line_value[0], position_copy_bytes);
+        if (entry.deferred_row >= 0) {
+            const int player = entry.deferred_player, column = entry.deferred_column, row = entry.deferred_row;
+            entry.board[column][row] = static_cast<char>(player);
+            apply_lines(below, entry, player, weigh_drop(below, player, column, row));
+        }
+        entry.deferred = false;
+    }
 }
 
 void pop_position() {

@@ -30,6 +30,7 @@ inline void poll() {
         // catches up one interval per invocation.
         next_poll_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(next_poll_time) +
                                                    static_cast<std::uint32_t>(poll_interval));
+        if (current->deferred) complete_deferred(depth);  // the callback may look at the board
         poll_callback();
     }
 }
@@ -44,7 +45,7 @@ int search_value(int last_player, int level, int alpha, int beta) {
     int best = MINUS_INFINITY;
     bool any_move = false;
     for (int i = 0; i < width; ++i) {
-        if (push_and_place(mover, column_order[i]) < 0) {
+        if (push_and_place(mover, column_order[i], depth + 1 >= level) < 0) {
             pop_position();
             continue;
         }
@@ -80,8 +81,7 @@ int zel_choose_move(int player, int level, int *column, int *row) {
     int best_value = MINUS_INFINITY, best_column = -1, tie_count = 0;
     for (int i = 0; i < width; ++i) {
         const int c = column_order[i];
-        push_position();
-        if (place_piece(p, c) < 0) {
+        if (push_and_place(p, c, level == 1) < 0) {
             pop_position();
             continue;
         }
@@ -106,6 +106,7 @@ int zel_choose_move(int player, int level, int *column, int *row) {
         pop_position();
     }
     move_in_progress = false;
+    complete_deferred(1);  // the scratch entries are part of a stored game
 
     if (best_column < 0) return 0;
     const int landed = place_piece(p, best_column);

@@ -101,6 +101,7 @@ void allocate_position(Position &entry) {
     char *cells = reinterpret_cast<char *>(entry.line_value[1] + line_count);
     for (int c = 0; c < width; ++c) entry.board[c] = cells + static_cast<std::size_t>(c) * height;
     std::memset(cells + cell_count(), 0, CELL_SLACK);
+    entry.deferred = false;
     position_copy_bytes = static_cast<std::size_t>(copy_bytes);
 }
 

@@ -13,6 +13,11 @@ namespace zel {
 // One position of a game. Both line-value arrays and then the cells, column
 // by column, lie back to back in the entry's block, so copying a position is
 // one memcpy of `position_copy_bytes` from line_value[0] plus the scalars.
+//
+// The search leaves the arrays of a child that it will not expand unwritten
+// (see drop.h): such an entry is `deferred`, its scalars are exact, and its
+// arrays are the entry below with `deferred_player`'s piece dropped at
+// (deferred_column, deferred_row), or a plain copy when the row is -1.
 struct Position {
     char **board;                 // `width` column pointers into the cells
     std::int32_t *line_value[2];  // `line_count` values per player
@@ -20,6 +25,9 @@ struct Position {
     std::int16_t winner;          // first player to complete a line, or ZEL_NONE
     std::int32_t num_pieces;
     void *block;                  // the entry's storage: column pointers, line values, cells
+    bool deferred;
+    std::int8_t deferred_player;
+    std::int32_t deferred_column, deferred_row;
 };
 
 // Game dimensions and derived constants.
@@ -86,6 +94,9 @@ int place_piece(int player, int column);
 void score_drop(int player, int column, int row);
 void push_position();
 void pop_position();
+
+// Writes the arrays of every deferred entry from `lowest` up.
+void complete_deferred(int lowest);
 
 // Search.
 int search_value(int last_player, int level, int alpha, int beta);

@@ -330,22 +330,30 @@ std::uint64_t scratch_entries_hash() {
     return hash;
 }
 
+long stop_after_polls;  // -1: never
+void count_polls_then_stop() {
+    if (++poll_calls > stop_after_polls && stop_after_polls >= 0) zel_stop_search();
+}
+
 TEST_F(Search, SignatureOfFixedSearches) {
     struct Case {
         std::vector<int> opening;
         int level;
+        long stop_after_polls;
         long invocations;
         int column, row;
         std::uint64_t scratch_hash;  // 0: not pinned
     } cases[] = {
-        {{}, 8, 46945, -1, -1, 0},
-        {{}, 10, 375690, -1, -1, 0},
-        {{3, 3, 4, 2}, 8, 85297, 3, 2, 0x84931c9f7efa12b8u},
+        {{}, 8, -1, 46945, -1, -1, 0},
+        {{}, 10, -1, 375690, -1, -1, 0},
+        {{3, 3, 4, 2}, 8, -1, 85297, 3, 2, 0x84931c9f7efa12b8u},
+        {{3, 3, 4, 2}, 10, 500, 740, 3, 2, 0x05fe7a65326fb621u},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "level " << c.level);
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", stop after " << c.stop_after_polls);
         const int player = start(7, 6, 4, c.opening);
-        zel_set_poll(count_polls, 0);
+        zel_set_poll(count_polls_then_stop, 0);
+        stop_after_polls = c.stop_after_polls;
         poll_calls = clock_reads = 0;
         int column = -1, row = -1;
         zel_choose_move(player, c.level, &column, &row);
@@ -410,6 +418,36 @@ TEST_F(Search, StopWindsDownButValuesEveryRootColumnAndPlays) {
     zel_choose_move(1, 8, nullptr, nullptr);
     EXPECT_FALSE(zel::stop_requested);
     EXPECT_GT(poll_calls, 7 * 8 * 7);
+}
+
+// The position the search is examining, as the queries show it from inside
+// the callback: its board must agree with its piece count and its scores.
+long inconsistent_polls;
+void check_current_position() {
+    ++poll_calls;
+    const char *const *board = zel_current_board();
+    int pieces = 0;
+    for (int c = 0; c < zel::width; ++c)
+        for (int r = 0; r < zel::height; ++r) {
+            const bool occupied = board[c][r] != ZEL_NONE;
+            pieces += occupied;
+            if (occupied && r > 0 && board[c][r - 1] == ZEL_NONE) ++inconsistent_polls;
+        }
+    if (pieces != current->num_pieces) ++inconsistent_polls;
+    for (int p = 0; p < 2; ++p) {
+        long long sum = 0;
+        for (int l = 0; l < zel::line_count; ++l) sum += current->line_value[p][l];
+        if (sum != zel_player_score(p)) ++inconsistent_polls;
+    }
+}
+
+TEST_F(Search, CallbackSeesTheExaminedPositionInFull) {
+    start(7, 6, 4, {3, 3, 2});
+    zel_set_poll(check_current_position, 0);
+    inconsistent_polls = 0;
+    zel_choose_move(1, 6, nullptr, nullptr);
+    EXPECT_GT(poll_calls, 1000);
+    EXPECT_EQ(inconsistent_polls, 0);
 }
 
 TEST_F(Search, NoCallbackNoPoll) {
