@@ -78,6 +78,13 @@ inline void apply_lines(const Position &from, Position &to, int player, const Dr
     }
 }
 
+// The arrays of `to`: those of `from` with the piece dropped at (column, row).
+inline void copy_with_drop(const Position &from, Position &to, int player, int column, int row, const Drop &drop) {
+    std::memcpy(to.line_value[0], from.line_value[0], position_copy_bytes);
+    to.board[column][row] = static_cast<char>(player);
+    apply_lines(from, to, player, drop);
+}
+
 // Gives the entry above `depth` its storage on the first visit.
 inline Position &next_entry() {
     Position &target = position_stack[depth + 1];
@@ -122,9 +129,7 @@ inline int push_and_place(int player, int column, bool at_depth_limit) {
     if (at_depth_limit || target.winner == player) return row;
 
     target.deferred = false;
-    std::memcpy(target.line_value[0], source.line_value[0], position_copy_bytes);
-    target.board[column][row] = static_cast<char>(player);
-    apply_lines(source, target, player, drop);
+    copy_with_drop(source, target, player, column, row, drop);
     return row;
 }
 

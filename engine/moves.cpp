@@ -42,12 +42,11 @@ void complete_deferred(int lowest) {
         Position &entry = position_stack[k];
         if (!entry.deferred) continue;
         const Position &below = position_stack[k - 1];
-        std::memcpy(entry.line_value[0], below.line_value[0], position_copy_bytes);
-        if (entry.deferred_row >= 0) {
-            const int player = entry.deferred_player, column = entry.deferred_column, row = entry.deferred_row;
-            entry.board[column][row] = static_cast<char>(player);
-            apply_lines(below, entry, player, weigh_drop(below, player, column, row));
-        }
+        const int player = entry.deferred_player, column = entry.deferred_column, row = entry.deferred_row;
+        if (row < 0)  // a full column: a plain copy
+            std::memcpy(entry.line_value[0], below.line_value[0], position_copy_bytes);
+        else
+            copy_with_drop(below, entry, player, column, row, weigh_drop(below, player, column, row));
         entry.deferred = false;
     }
 }
