@@ -85,6 +85,14 @@ inline void copy_with_drop(const Position &from, Position &to, int player, int c
     apply_lines(from, to, player, drop);
 }
 
+// The scores, winner and piece count of `from`, into `to`.
+inline void copy_scalars(const Position &from, Position &to) {
+    to.score[0] = from.score[0];
+    to.score[1] = from.score[1];
+    to.winner = from.winner;
+    to.num_pieces = from.num_pieces;
+}
+
 // Gives the entry above `depth` its storage on the first visit.
 inline Position &next_entry() {
     Position &target = position_stack[depth + 1];
@@ -117,10 +125,7 @@ inline int push_and_place(int player, int column, bool at_depth_limit) {
     target.deferred_column = column;
     target.deferred_row = row;
     if (row < 0) {  // a plain copy
-        target.score[0] = source.score[0];
-        target.score[1] = source.score[1];
-        target.winner = source.winner;
-        target.num_pieces = source.num_pieces;
+        copy_scalars(source, target);
         return -1;
     }
     const Drop drop = weigh_drop(source, player, column, row);

@@ -27,10 +27,7 @@ void push_position() {
     Position &target = next_entry();
     ++depth;
     std::memcpy(target.line_value[0], source.line_value[0], position_copy_bytes);
-    target.score[0] = source.score[0];
-    target.score[1] = source.score[1];
-    target.winner = source.winner;
-    target.num_pieces = source.num_pieces;
+    copy_scalars(source, target);
     target.deferred = false;
     current = &target;
 }

@@ -84,9 +84,9 @@ std::int64_t line_value_bytes() { return size_product(8, line_count); }
 // last column.
 constexpr std::int64_t CELL_SLACK = 8;
 
-std::int64_t map_bytes() { return size_product(cell_count(), line_count); }
-
 }  // namespace
+
+std::int64_t line_map_bytes() { return size_product(cell_count(), line_count); }
 
 void allocate_position(Position &entry) {
     // Column pointers first (pointer alignment), then both line-value arrays,
@@ -114,7 +114,7 @@ void fill_column_order() {
     }
 }
 
-void allocate_line_map() { line_map = static_cast<unsigned char *>(safemalloc(map_bytes())); }
+void allocate_line_map() { line_map = static_cast<unsigned char *>(safemalloc(line_map_bytes())); }
 
 void build_cell_lines() {
     const std::int64_t cells = cell_count();
@@ -163,7 +163,7 @@ void mark_line(int line, int column, int row, int column_step, int row_step) {
 }
 
 void number_lines() {
-    std::memset(line_map, 0, static_cast<std::size_t>(map_bytes()));
+    std::memset(line_map, 0, static_cast<std::size_t>(line_map_bytes()));
     int line = 0;
     for (int r = 0; r < height; ++r)  // horizontal
         for (int c = 0; c + num <= width; ++c) mark_line(line++, c, r, 1, 0);

@@ -52,8 +52,7 @@ bool put_game(std::FILE *file) {
         return false;
     for (int k = 0; k < positions_allocated; ++k)
         if (!put_position(file, position_stack[k])) return false;
-    const auto map_bytes = static_cast<std::size_t>(width) * height * static_cast<std::size_t>(line_count);
-    return put_bytes(file, line_map, map_bytes);
+    return put_bytes(file, line_map, static_cast<std::size_t>(line_map_bytes()));
 }
 
 // Reading. A short read, whether the file ends or fails, refuses the file.
@@ -81,8 +80,6 @@ std::int64_t record_bytes() {
     return size_sum(size_sum(size_product(width, height), size_product(8, line_count)), RECORD_SCALAR_BYTES);
 }
 
-std::int64_t map_bytes() { return size_product(size_product(width, height), line_count); }
-
 // The limits of every game the store can write. Beyond them lie games that
 // were never stored, or whose values or indexes would overflow the engine's
 // 32-bit arithmetic.
@@ -95,7 +92,7 @@ bool header_is_sound(std::int32_t positions) {
     // A search climbs from depth, and only depth 0 leaves room for every level.
     if (depth != 0) return false;
     // Cells and map flags are indexed with 32-bit integers.
-    return size_product(width, height) <= INT32_MAX && map_bytes() <= INT32_MAX;
+    return size_product(width, height) <= INT32_MAX && line_map_bytes() <= INT32_MAX;
 }
 
 // Checked before any storage is taken, so that a short file claiming a huge
@@ -134,7 +131,7 @@ bool get_position(std::FILE *file, Position &entry) {
 }
 
 bool get_line_map(std::FILE *file) {
-    const auto bytes = static_cast<std::size_t>(map_bytes());
+    const auto bytes = static_cast<std::size_t>(line_map_bytes());
     if (!get_bytes(file, line_map, bytes)) return false;
     for (std::size_t i = 0; i < bytes; ++i)
         if (line_map[i] > 1) return false;
@@ -153,7 +150,7 @@ bool get_game(std::FILE *file, void *block, std::int64_t block_bytes) {
 
     if (!header_is_sound(positions)) return false;
     const std::int64_t needed =
-        size_sum(size_sum(size_sum(HEADER_BYTES, size_product(positions, record_bytes())), map_bytes()), block_bytes);
+        size_sum(size_sum(size_sum(HEADER_BYTES, size_product(positions, record_bytes())), line_map_bytes()), block_bytes);
     if (!file_holds(file, needed)) return false;
 
     for (int k = 0; k < positions; ++k) {

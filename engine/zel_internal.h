@@ -38,6 +38,7 @@ extern std::int32_t full_line_value;  // 1 << num, modulo 2^32: 0 for num >= 32,
 // Which cells lie on which lines: width * height * line_count flags, the flag
 // of cell (c, r) for line l at (c * height + r) * line_count + l.
 extern unsigned char *line_map;
+std::int64_t line_map_bytes();  // of the current dimensions, saturating
 
 // Derived from line_map for the hot path: the lines through cell (c, r) are
 // cell_lines[cell_line_first[c * height + r] ... cell_line_first[c * height + r + 1] - 1].
