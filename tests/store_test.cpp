@@ -13,11 +13,10 @@
 
 #include <sys/resource.h>
 
+#include "scratch.h"
 #include "test_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Layout of a stored 7 x 6 game with 4 to win: offsets within the file.
 constexpr int RECORD_BYTES = 608;
@@ -25,15 +24,8 @@ constexpr int CELLS = 0, VALUES0 = 42, VALUES1 = 318, SCORE0 = 594, SCORE1 = 598
 constexpr int record_at(int k) { return 24 + RECORD_BYTES * k; }
 constexpr int map_at(int positions) { return record_at(positions); }
 
-std::string read_file(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+// The contents of a file, empty when it cannot be read.
+std::string contents(const fs::path &path) { return read_file(path).value_or(""); }
 
 std::int32_t get32(const std::string &bytes, int offset) {
     std::uint32_t v = 0;
@@ -120,21 +112,15 @@ void PrintTo(const SearchOutcome &o, std::ostream *out) {
 // A scratch directory per test; the engine is idle before and after.
 class Store : public ::testing::Test {
 protected:
-    void SetUp() override {
-        zel_reset_engine();
-        std::string pattern = (fs::temp_directory_path() / "zel_store_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        file = (dir / "game.dat").string();
-    }
+    void SetUp() override { zel_reset_engine(); }
     void TearDown() override {
         zel::move_in_progress = false;
         zel_reset_engine();
-        fs::remove_all(dir);
     }
 
-    fs::path dir;
-    std::string file;
+    ScratchDir scratch;
+    const fs::path dir = scratch.path();
+    const std::string file = (dir / "game.dat").string();
 };
 
 TEST_F(Store, FreshStandardGameIsLaidOutFieldByField) {
@@ -143,7 +129,7 @@ TEST_F(Store, FreshStandardGameIsLaidOutFieldByField) {
     ASSERT_EQ(zel_store_game(file.c_str(), block, 4), 1);
     EXPECT_TRUE(zel::game_in_progress);
 
-    const std::string bytes = read_file(file);
+    const std::string bytes = contents(file);
     ASSERT_EQ(bytes.size(), 3534u);
     EXPECT_EQ(bytes.substr(0, 24), std::string("\7\0\0\0\6\0\0\0\4\0\0\0\x45\0\0\0\0\0\0\0\1\0\0\0", 24));
     const int r = record_at(0);
@@ -169,7 +155,7 @@ TEST_F(Store, MultiByteFieldsAreLittleEndian) {
     zel_start_game(20, 20, 3);
     play_alternating({0, 1});
     ASSERT_EQ(zel_store_game(file.c_str(), nullptr, 0), 1);
-    const std::string bytes = read_file(file);
+    const std::string bytes = contents(file);
     const int record = 400 + 8 * 1368 + 14;
     ASSERT_EQ(bytes.size(), 24u + record + 400u * 1368);
     EXPECT_EQ(bytes.substr(12, 4), std::string("\x58\x05\0\0", 4));
@@ -186,7 +172,7 @@ TEST_F(Store, RoundTripAfterASearchRestoresEveryEntryAndSearchesAlike) {
     const EngineState stored = capture();
     const std::array<unsigned char, 4> block = {1, 0, 0, 0};
     ASSERT_EQ(zel_store_game(file.c_str(), block.data(), 4), 1);
-    EXPECT_EQ(read_file(file).size(), 2926u + 608 * 6);
+    EXPECT_EQ(contents(file).size(), 2926u + 608 * 6);
     EXPECT_EQ(capture(), stored);  // storing changes nothing
     const SearchOutcome original = search_once(1, 5);
     zel_finish_game();
@@ -247,7 +233,7 @@ TEST_F(Store, NoBlockWithoutAPointerAndAPositiveLength) {
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.block ? "buffer" : "null") << ", length " << c.length);
         ASSERT_EQ(zel_store_game(file.c_str(), c.block, c.length), 1);
-        EXPECT_EQ(read_file(file).size(), 3530u);  // ends with the line map
+        EXPECT_EQ(contents(file).size(), 3530u);  // ends with the line map
         zel_finish_game();
         ASSERT_EQ(zel_restore_game(file.c_str(), c.block, c.length), 1);
         EXPECT_EQ(std::string(buffer, 4), "keep");
@@ -261,7 +247,7 @@ TEST_F(Store, LongerFileIsReadOnlyAsFarAsNeeded) {
     const EngineState stored = capture();
     ASSERT_EQ(zel_store_game(file.c_str(), "abcd", 4), 1);
     zel_finish_game();
-    write_file(file, read_file(file) + std::string(1000, '\xFF'));
+    write_file(file, contents(file) + std::string(1000, '\xFF'));
 
     char two[2] = {};
     ASSERT_EQ(zel_restore_game(file.c_str(), two, 2), 1);
@@ -276,7 +262,7 @@ TEST_F(Store, StoringOverALongerFileLeavesOnlyTheNewGame) {
     write_file(file, std::string(20000, 'x'));
     zel_start_game(7, 6, 4);
     ASSERT_EQ(zel_store_game(file.c_str(), "abcd", 4), 1);
-    const std::string bytes = read_file(file);
+    const std::string bytes = contents(file);
     EXPECT_EQ(bytes.size(), 3534u);
     EXPECT_EQ(bytes.find('x'), std::string::npos);
 }
@@ -381,7 +367,7 @@ protected:
         ASSERT_EQ(zel::positions_allocated, POSITIONS);
         ASSERT_EQ(zel_store_game(file.c_str(), "side", 4), 1);
         zel_finish_game();
-        good = read_file(file);
+        good = contents(file);
         ASSERT_EQ(good.size(), 2926u + 608 * POSITIONS);
     }
 
