@@ -37,8 +37,8 @@ void board_to_cells(const char *const *board, unsigned char cells[BOARD_CELLS]) 
     }
 }
 
-void find_changed_cell(const unsigned char first[BOARD_CELLS], const unsigned char second[BOARD_CELLS],
-                       int *column, int *row) {
+void find_changed_cell(const unsigned char first[BOARD_CELLS], const unsigned char second[BOARD_CELLS], int *column,
+                       int *row) {
     for (int i = 0; i < BOARD_CELLS; ++i) {
         if (first[i] != second[i]) {
             *column = i % BOARD_COLUMNS;

@@ -24,5 +24,5 @@ void board_to_cells(const char *const *board, unsigned char cells[BOARD_CELLS]);
 
 // The first offset, in file order, where the images differ, as its column and
 // file row; -1 and -1 when they are equal.
-void find_changed_cell(const unsigned char first[BOARD_CELLS], const unsigned char second[BOARD_CELLS],
-                       int *column, int *row);
+void find_changed_cell(const unsigned char first[BOARD_CELLS], const unsigned char second[BOARD_CELLS], int *column,
+                       int *row);

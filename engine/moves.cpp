@@ -90,7 +90,10 @@ int zel_board_full() {
 void zel_winning_line(int *column1, int *row1, int *column2, int *row2) {
     ZEL_ASSERT(game_in_progress);
     const int winner = current->winner;
+    // The condition as written is the assertion message.
+    // clang-format off
     ZEL_ASSERT(winner!=ZEL_NONE);
+    // clang-format on
 
     int line = 0;
     while (line < line_count && current->line_value[winner & 1][line] != full_line_value) ++line;

@@ -18,7 +18,8 @@ std::int64_t monotonic_ns(clockid_t clock) {
 const std::int64_t program_start_ns = monotonic_ns(CLOCK_MONOTONIC);
 
 std::int32_t real_clock() {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>((monotonic_ns(CLOCK_MONOTONIC) - program_start_ns) / 1000000));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>((monotonic_ns(CLOCK_MONOTONIC) - program_start_ns) / 1000000));
 }
 
 #ifdef CLOCK_MONOTONIC_COARSE
@@ -77,9 +78,7 @@ void assertion_failed(const char *condition, const char *file, int line) {
 
 void set_clock_for_testing(std::int32_t (*clock)()) { clock_source = clock ? clock : real_clock; }
 
-void set_calendar_for_testing(long long (*calendar)()) {
-    calendar_source = calendar ? calendar : real_calendar;
-}
+void set_calendar_for_testing(long long (*calendar)()) { calendar_source = calendar ? calendar : real_calendar; }
 
 std::uint32_t random_state_for_testing() { return random_state; }
 

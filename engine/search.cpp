@@ -50,8 +50,7 @@ int search_value(int last_player, int level, int alpha, int beta) {
             continue;
         }
         any_move = true;
-        const int value = current->winner == mover ? WIN_VALUE - depth
-                                                   : search_value(mover, level, -beta, -alpha);
+        const int value = current->winner == mover ? WIN_VALUE - depth : search_value(mover, level, -beta, -alpha);
         if (value > best) {
             best = value;
             if (best > alpha) alpha = best;
@@ -74,7 +73,10 @@ int zel_choose_move(int player, int level, int *column, int *row) {
     stop_requested = false;
     ZEL_ASSERT(game_in_progress);
     ZEL_ASSERT(!move_in_progress);
+    // The condition as written is the assertion message.
+    // clang-format off
     ZEL_ASSERT(level>=1 && level<=ZEL_MAX_LEVEL);
+    // clang-format on
 
     move_in_progress = true;
     const int p = player & 1;

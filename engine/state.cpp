@@ -158,8 +158,7 @@ void release_game() {
 namespace {
 
 void mark_line(int line, int column, int row, int column_step, int row_step) {
-    for (int k = 0; k < num; ++k)
-        line_map_cell(column + k * column_step, row + k * row_step)[line] = 1;
+    for (int k = 0; k < num; ++k) line_map_cell(column + k * column_step, row + k * row_step)[line] = 1;
 }
 
 void number_lines() {
@@ -183,7 +182,10 @@ using namespace zel;
 
 void zel_start_game(int width, int height, int num) {
     ZEL_ASSERT(!game_in_progress);
+    // The condition as written is the assertion message.
+    // clang-format off
     ZEL_ASSERT(width>=1 && height>=1 && num>=1);
+    // clang-format on
 
     zel::width = width;
     zel::height = height;

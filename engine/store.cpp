@@ -149,8 +149,8 @@ bool get_game(std::FILE *file, void *block, std::int64_t block_bytes) {
     if (!get_i32(file, depth) || !get_i32(file, positions)) return false;
 
     if (!header_is_sound(positions)) return false;
-    const std::int64_t needed =
-        size_sum(size_sum(size_sum(HEADER_BYTES, size_product(positions, record_bytes())), line_map_bytes()), block_bytes);
+    const std::int64_t needed = size_sum(
+        size_sum(size_sum(HEADER_BYTES, size_product(positions, record_bytes())), line_map_bytes()), block_bytes);
     if (!file_holds(file, needed)) return false;
 
     for (int k = 0; k < positions; ++k) {

@@ -12,8 +12,8 @@ void zel_start_game(int width, int height, int num);
 void zel_finish_game();
 void zel_reset_engine();
 
-int zel_play_move(int player, int column, int *row);          // row may be null
-const char *const *zel_current_board();                        // [column][row], row 0 bottom
+int zel_play_move(int player, int column, int *row);  // row may be null
+const char *const *zel_current_board();               // [column][row], row 0 bottom
 int zel_player_score(int player);
 int zel_has_won(int player);
 int zel_board_full();
@@ -23,5 +23,5 @@ int zel_choose_move(int player, int level, int *column, int *row);  // column, r
 void zel_set_poll(void (*callback)(), int interval);
 void zel_stop_search();
 
-int zel_store_game(const char *path, const void *block, int block_size);   // block may be null
-int zel_restore_game(const char *path, void *block, int block_size);       // block may be null
+int zel_store_game(const char *path, const void *block, int block_size);  // block may be null
+int zel_restore_game(const char *path, void *block, int block_size);      // block may be null

@@ -24,7 +24,7 @@ struct Position {
     std::int32_t score[2];        // sum of the player's line values
     std::int16_t winner;          // first player to complete a line, or ZEL_NONE
     std::int32_t num_pieces;
-    void *block;                  // the entry's storage: column pointers, line values, cells
+    void *block;  // the entry's storage: column pointers, line values, cells
     bool deferred;
     std::int8_t deferred_player;
     std::int32_t deferred_column, deferred_row;
@@ -81,10 +81,10 @@ void *safemalloc(std::int64_t size);
 void seed_random_once();
 std::int32_t compute_full_line_value(std::int32_t num);
 void allocate_position(Position &entry);  // storage for one stack entry
-void fill_column_order();                  // allocates and fills column_order
-void allocate_line_map();                  // line_map, contents undefined
-void build_cell_lines();                   // from line_map
-void release_game();                       // frees every block of the game
+void fill_column_order();                 // allocates and fills column_order
+void allocate_line_map();                 // line_map, contents undefined
+void build_cell_lines();                  // from line_map
+void release_game();                      // frees every block of the game
 
 inline unsigned char *line_map_cell(int column, int row) {
     return line_map + (static_cast<std::size_t>(column) * height + row) * static_cast<std::size_t>(line_count);

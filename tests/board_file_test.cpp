@@ -105,7 +105,7 @@ TEST(BoardToCells, PutsEachEngineCellAtItsFileOffsetWithItsCode) {
         int offset;
         unsigned char code;
     } cases[] = {
-        {3, 0, 0, 38, 1}, {3, 0, 1, 38, 2}, {0, 5, 0, 0, 1}, {6, 5, 1, 6, 2},
+        {3, 0, 0, 38, 1}, {3, 0, 1, 38, 2}, {0, 5, 0, 0, 1},  {6, 5, 1, 6, 2},
         {0, 0, 1, 35, 2}, {6, 0, 0, 41, 1}, {2, 3, 0, 16, 1},
     };
     for (const Case &c : cases) {
@@ -137,12 +137,8 @@ TEST(FindChangedCell, ReportsTheFirstDifferenceInFileOrder) {
         std::vector<std::pair<int, unsigned char>> changes;  // offset, byte of the second image
         int column, row;
     } cases[] = {
-        {{}, -1, -1},
-        {{{10, 1}, {40, 2}}, 3, 1},
-        {{{20, 3}}, 6, 2},
-        {{{0, 2}}, 0, 0},
-        {{{41, 1}}, 6, 5},
-        {{{36, 0xFF}, {35, 1}}, 0, 5},
+        {{}, -1, -1},     {{{10, 1}, {40, 2}}, 3, 1}, {{{20, 3}}, 6, 2},
+        {{{0, 2}}, 0, 0}, {{{41, 1}}, 6, 5},          {{{36, 0xFF}, {35, 1}}, 0, 5},
     };
     for (const Case &c : cases) {
         unsigned char first[BOARD_CELLS] = {}, second[BOARD_CELLS] = {};

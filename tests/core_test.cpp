@@ -31,10 +31,11 @@ TEST(CountWinLines, MatchesTheFormulaAndItsSpecialCases) {
         int w, h, n;
         std::int64_t lines;
     } cases[] = {
-        {7, 6, 4, 69}, {4, 4, 4, 10}, {3, 5, 4, 6}, {5, 3, 4, 6}, {3, 3, 4, 0}, {1, 1, 1, 4}, {7, 6, 1, 168},
-        {10, 8, 5, 4 * 10 * 8 - 3 * 5 * 18 + 3 * 18 + 2 * 25 - 20 + 2},
+        {7, 6, 4, 69}, {4, 4, 4, 10}, {3, 5, 4, 6},   {5, 3, 4, 6},
+        {3, 3, 4, 0},  {1, 1, 1, 4},  {7, 6, 1, 168}, {10, 8, 5, 4 * 10 * 8 - 3 * 5 * 18 + 3 * 18 + 2 * 25 - 20 + 2},
     };
-    for (const Case &c : cases) EXPECT_EQ(zel::count_win_lines(c.w, c.h, c.n), c.lines) << c.w << "x" << c.h << "x" << c.n;
+    for (const Case &c : cases)
+        EXPECT_EQ(zel::count_win_lines(c.w, c.h, c.n), c.lines) << c.w << "x" << c.h << "x" << c.n;
 }
 
 TEST(CountWinLines, SaturatesInsteadOfOverflowing) {
@@ -203,15 +204,14 @@ TEST_P(Scoring, KeepsScoresWinnerAndLineUpToDate) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, Scoring,
-    ::testing::Values(
-        ScoringCase{"CentreBottom", {3}, 0, 76, 62, ZEL_NONE, {}},
-        ScoringCase{"CentreStack", {3, 3}, 1, 65, 71, ZEL_NONE, {}},
-        ScoringCase{"Corner", {0}, 0, 72, 66, ZEL_NONE, {}},
-        ScoringCase{"Horizontal", {0, 0, 1, 1, 2, 2, 3}, 0, 83, 73, 0, {0, 0, 3, 0}},
-        ScoringCase{"Vertical", {3, 4, 3, 4, 3, 4, 3}, 3, 89, 43, 0, {3, 0, 3, 3}},
-        ScoringCase{"FallingDiagonal", {2, 3, 1, 2, 1, 1, 0, 0, 0, 0}, 3, 50, 80, 1, {3, 0, 0, 3}},
-        // A later line of the loser is scored but does not take the win.
-        ScoringCase{"LineAfterTheWin", {0, 0, 1, 1, 2, 2, 3, 3}, 1, 74, 92, 0, {0, 0, 3, 0}}),
+    ::testing::Values(ScoringCase{"CentreBottom", {3}, 0, 76, 62, ZEL_NONE, {}},
+                      ScoringCase{"CentreStack", {3, 3}, 1, 65, 71, ZEL_NONE, {}},
+                      ScoringCase{"Corner", {0}, 0, 72, 66, ZEL_NONE, {}},
+                      ScoringCase{"Horizontal", {0, 0, 1, 1, 2, 2, 3}, 0, 83, 73, 0, {0, 0, 3, 0}},
+                      ScoringCase{"Vertical", {3, 4, 3, 4, 3, 4, 3}, 3, 89, 43, 0, {3, 0, 3, 3}},
+                      ScoringCase{"FallingDiagonal", {2, 3, 1, 2, 1, 1, 0, 0, 0, 0}, 3, 50, 80, 1, {3, 0, 0, 3}},
+                      // A later line of the loser is scored but does not take the win.
+                      ScoringCase{"LineAfterTheWin", {0, 0, 1, 1, 2, 2, 3, 3}, 1, 74, 92, 0, {0, 0, 3, 0}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StandardGame, TwoLinesAtOnceReportsTheLowerNumberedLine) {
@@ -332,6 +332,8 @@ void start_searching() {
     zel::move_in_progress = true;
 }
 
+// One case a line.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Core, Assertions,
     ::testing::Values(
@@ -353,6 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         AssertionCase{"LineWithoutWinner", [] { start_standard(); int v; zel_winning_line(&v, &v, &v, &v); },
                       "winner!=ZEL_NONE"}),
     case_name);
+// clang-format on
 
 TEST(Assertions, StayOnInReleaseBuilds) {
     EXPECT_DEATH(ZEL_ASSERT(1 + 1 == 3), "core_test.cpp:[0-9]+: assertion failed: 1 \\+ 1 == 3");

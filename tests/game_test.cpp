@@ -66,8 +66,10 @@ TEST(Referee, NamesTheMoveAndTheReasonOfABadReply) {
         {"rm board.dat", "board.dat is gone"},
         {": > board.dat", "board.dat is 0 bytes long, not 42"},
         {"printf '\\001\\001' | dd of=board.dat bs=1 seek=37 conv=notrunc 2>/dev/null", "2 cells changed"},
-        {"printf '\\002' | dd of=board.dat bs=1 seek=38 conv=notrunc 2>/dev/null", "new piece in column 3 has code 2, not 1"},
-        {"printf '\\001' | dd of=board.dat bs=1 seek=31 conv=notrunc 2>/dev/null", "new piece in column 3 does not rest on the lowest free cell"},
+        {"printf '\\002' | dd of=board.dat bs=1 seek=38 conv=notrunc 2>/dev/null",
+         "new piece in column 3 has code 2, not 1"},
+        {"printf '\\001' | dd of=board.dat bs=1 seek=31 conv=notrunc 2>/dev/null",
+         "new piece in column 3 does not rest on the lowest free cell"},
     };
     ScratchDir scripts;
     for (const Case &c : cases) {
@@ -98,7 +100,8 @@ TEST(Referee, EndsTheGameAtTheFirstCompletedLine) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.direction);
-        const Match match = referee({"human", "random", "--quiet", "--opening", c.opening}, std::string(c.column) + "\n");
+        const Match match =
+            referee({"human", "random", "--quiet", "--opening", c.opening}, std::string(c.column) + "\n");
         EXPECT_EQ(match.run.status, 0);
         EXPECT_NE(match.run.out.find(c.result), std::string::npos) << match.run.out;
         EXPECT_EQ(match.first_wins, 1) << match.run.out;

@@ -45,7 +45,8 @@ inline std::optional<std::string> read_file(const fs::path &path) {
 }
 
 inline void write_file(const fs::path &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct RunResult {
@@ -58,7 +59,7 @@ struct RunResult {
 // Runs args[0] with the arguments in the directory, `input` on stdin, and
 // waits. `in_child` (async-signal-safe calls only) runs in the child before exec.
 inline RunResult run_in(const fs::path &dir, const std::vector<std::string> &args, void (*in_child)() = nullptr,
-                  const std::string &input = "") {
+                        const std::string &input = "") {
     ScratchDir outputs;
     const std::string in_path = outputs / "in", out_path = outputs / "out", err_path = outputs / "err";
     write_file(in_path, input);

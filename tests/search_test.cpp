@@ -118,8 +118,10 @@ TEST_F(Search, LevelOneValuesEachColumnByItsStaticEvaluation) {
     const int player = start(7, 6, 4, {3, 3, 2});
     int best_column = -1, best_value = INT_MIN, ties = 0;
     for (auto [column, value] : root_values(player, 1)) {
-        if (value > best_value) best_value = value, best_column = column, ties = 0;
-        else if (value == best_value) ++ties;
+        if (value > best_value)
+            best_value = value, best_column = column, ties = 0;
+        else if (value == best_value)
+            ++ties;
     }
     ASSERT_EQ(ties, 0);
     int column = -1;
@@ -316,7 +318,8 @@ TEST_F(Search, BoardFillingUpInsideTheSearchIsValuedStatically) {
 std::uint64_t scratch_entries_hash() {
     std::uint64_t hash = 1469598103934665603u;
     auto mix = [&hash](const void *data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const unsigned char *>(data)[i]) * 1099511628211u;
+        for (std::size_t i = 0; i < size; ++i)
+            hash = (hash ^ static_cast<const unsigned char *>(data)[i]) * 1099511628211u;
     };
     for (int k = 1; k < zel::positions_allocated; ++k) {
         const zel::Position &entry = zel::position_stack[k];
@@ -460,6 +463,8 @@ TEST_F(Search, NoCallbackNoPoll) {
 
 void start_standard() { zel_start_game(7, 6, 4); }
 
+// One case a line.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Search, Assertions,
     ::testing::Values(
@@ -480,5 +485,6 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "!move_in_progress"}),
     case_name);
+// clang-format on
 
 }  // namespace

@@ -57,7 +57,8 @@ struct EngineState {
 
 EngineState capture() {
     using namespace zel;
-    EngineState s{width, height, num, line_count, full_line_value, depth, current == &position_stack[depth], {}, {}, {}};
+    EngineState s{width, height, num, line_count, full_line_value, depth, current == &position_stack[depth],
+                  {},    {},     {}};
     for (int k = 0; k < positions_allocated; ++k) {
         const Position &p = position_stack[k];
         Entry e{{}, {}, {p.score[0], p.score[1]}, p.winner, p.num_pieces};
@@ -482,11 +483,24 @@ TEST_F(DamagedFile, FieldOutsideItsLimitsIsRefused) {
         {"line_count -1", [](std::string &b) { put32(b, 12, -1); }},
         {"num 5 with the line count of num 4", [](std::string &b) { put32(b, 8, 5); }},
         {"width whose line count needs more than 32 bits",
-         [](std::string &b) { put32(b, 0, INT32_MAX); put32(b, 4, INT32_MAX); put32(b, 8, 1); }},
+         [](std::string &b) {
+             put32(b, 0, INT32_MAX);
+             put32(b, 4, INT32_MAX);
+             put32(b, 8, 1);
+         }},
         {"huge board in a short file",
-         [](std::string &b) { put32(b, 0, 1000); put32(b, 4, 1000); put32(b, 12, 3982018); }},
+         [](std::string &b) {
+             put32(b, 0, 1000);
+             put32(b, 4, 1000);
+             put32(b, 12, 3982018);
+         }},
         {"huge board without lines in a short file",
-         [](std::string &b) { put32(b, 0, 1 << 20); put32(b, 4, 1 << 20); put32(b, 8, 1 << 21); put32(b, 12, 0); }},
+         [](std::string &b) {
+             put32(b, 0, 1 << 20);
+             put32(b, 4, 1 << 20);
+             put32(b, 8, 1 << 21);
+             put32(b, 12, 0);
+         }},
         {"depth 1", [](std::string &b) { put32(b, 16, 1); }},
         {"depth -1", [](std::string &b) { put32(b, 16, -1); }},
         {"no positions", [](std::string &b) { b = with_positions(b, POSITIONS, 0); }},
@@ -495,7 +509,8 @@ TEST_F(DamagedFile, FieldOutsideItsLimitsIsRefused) {
         {"cell 3", [](std::string &b) { b[record_at(0) + CELLS] = 3; }},
         {"cell -1 in a scratch entry", [](std::string &b) { b[record_at(2) + CELLS + 41] = '\xFF'; }},
         {"winner 3", [](std::string &b) { b[record_at(0) + WINNER] = 3; }},
-        {"winner -1 in a scratch entry", [](std::string &b) { b[record_at(1) + WINNER] = b[record_at(1) + WINNER + 1] = '\xFF'; }},
+        {"winner -1 in a scratch entry",
+         [](std::string &b) { b[record_at(1) + WINNER] = b[record_at(1) + WINNER + 1] = '\xFF'; }},
         {"winner 2 + 256", [](std::string &b) { b[record_at(0) + WINNER + 1] = 1; }},
         {"num_pieces -1", [](std::string &b) { put32(b, record_at(0) + PIECES, -1); }},
         {"num_pieces 43", [](std::string &b) { put32(b, record_at(2) + PIECES, 43); }},
@@ -503,7 +518,8 @@ TEST_F(DamagedFile, FieldOutsideItsLimitsIsRefused) {
         {"line value 32, above a full line", [](std::string &b) { set_line_value(b, 0, 1, 68, 32); }},
         {"line value -16", [](std::string &b) { set_line_value(b, 2, 0, 0, -16); }},
         {"line value INT32_MIN", [](std::string &b) { set_line_value(b, 1, 1, 5, INT32_MIN); }},
-        {"score one above the sum", [](std::string &b) { put32(b, record_at(0) + SCORE0, get32(b, record_at(0) + SCORE0) + 1); }},
+        {"score one above the sum",
+         [](std::string &b) { put32(b, record_at(0) + SCORE0, get32(b, record_at(0) + SCORE0) + 1); }},
         {"score one below the sum in a scratch entry",
          [](std::string &b) { put32(b, record_at(2) + SCORE1, get32(b, record_at(2) + SCORE1) - 1); }},
         {"line map byte 2", [map](std::string &b) { b[map] = 2; }},
@@ -517,6 +533,8 @@ TEST_F(DamagedFile, FieldOutsideItsLimitsIsRefused) {
     }
 }
 
+// One case a line.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Store, Assertions,
     ::testing::Values(
@@ -527,5 +545,6 @@ INSTANTIATE_TEST_SUITE_P(
         AssertionCase{"RestoreDuringGame", [] { zel_start_game(7, 6, 4); zel_restore_game("unused.dat", nullptr, 0); },
                       "!game_in_progress"}),
     case_name);
+// clang-format on
 
 }  // namespace

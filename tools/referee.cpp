@@ -121,11 +121,11 @@ bool write_file(const fs::path &path, const void *data, std::size_t size) {
 enum class Kind { random, human, program };
 
 struct Player {
-    std::string name;     // as given on the command line
+    std::string name;  // as given on the command line
     Kind kind;
-    std::string program;  // absolute path, for a program
-    fs::path dir;         // scratch directory, for a program
-    fs::path out, err;    // where a run's output is captured
+    std::string program;          // absolute path, for a program
+    fs::path dir;                 // scratch directory, for a program
+    fs::path out, err;            // where a run's output is captured
     std::vector<double> seconds;  // time of every accepted run
     int wins = 0;
 };
@@ -403,7 +403,7 @@ int main(int argc, char **argv) {
             }
             Player &mover = *by_side[side];
             const int move_number = pieces + 1;
-            Move move = mover.kind == Kind::random ? pick_random(cells, generator)
+            Move move = mover.kind == Kind::random  ? pick_random(cells, generator)
                         : mover.kind == Kind::human ? ask_human(cells, side, options.quiet)
                                                     : run_program(mover, cells, side, options.timeout);
             if (move.end_of_input) {
