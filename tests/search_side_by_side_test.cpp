@@ -1,0 +1,311 @@
+// The engine's search side by side with a plain one written here from the
+// rules of the search: a copy of the position for every move examined
+// (push_position, place_piece, pop_position), no shortcuts. Over random
+// positions, board shapes and levels, some searches polled and stopped by the
+// callback, both must play the same move, read the clock as often, call the
+// callback as often and show it the same positions, draw the same random
+// numbers, and leave the same stored game, scratch entries included.
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+#include "test_support.h"
+
+namespace {
+
+using zel::current;
+constexpr int WIN = 2147483647;
+constexpr int MINUS_INFINITY = -2147483647;
+
+// --- The plain search ---
+
+// The score difference, clamped as the engine clamps the wrapped scores of
+// oversized games.
+int plain_static_value(int player) {
+    constexpr std::int64_t limit = WIN - ZEL_MAX_LEVEL - 1;
+    const std::int64_t difference = std::int64_t{current->score[player]} - current->score[player ^ 1];
+    return static_cast<int>(std::min(limit, std::max(-limit, difference)));
+}
+
+void plain_poll() {
+    if (zel::poll_callback && zel::platform::clock_reached(zel::next_poll_time)) {
+        zel::next_poll_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(zel::next_poll_time) +
+                                                        static_cast<std::uint32_t>(zel::poll_interval));
+        zel::poll_callback();
+    }
+}
+
+int plain_value(int last_player, int level, int alpha, int beta) {
+    plain_poll();
+    if (zel::depth >= level) return plain_static_value(last_player);
+    const int mover = last_player ^ 1;
+    int best = MINUS_INFINITY;
+    bool any_move = false;
+    for (int i = 0; i < zel::width; ++i) {
+        zel::push_position();
+        if (zel::place_piece(mover, zel::column_order[i]) < 0) {
+            zel::pop_position();
+            continue;
+        }
+        any_move = true;
+        const int value = current->winner == mover ? WIN - zel::depth : plain_value(mover, level, -beta, -alpha);
+        if (value > best) {
+            best = value;
+            if (best > alpha) alpha = best;
+        }
+        zel::pop_position();
+        if (best > beta) break;
+        if (zel::stop_requested) level = zel::depth;
+    }
+    return any_move ? -best : plain_static_value(last_player);
+}
+
+int plain_choose_move(int player, int level, int *column, int *row) {
+    zel::stop_requested = false;
+    zel::move_in_progress = true;
+    const int p = player & 1;
+    int best_value = MINUS_INFINITY, best_column = -1, tie_count = 0;
+    for (int i = 0; i < zel::width; ++i) {
+        const int c = zel::column_order[i];
+        zel::push_position();
+        if (zel::place_piece(p, c) < 0) {
+            zel::pop_position();
+            continue;
+        }
+        if (current->winner == p) {
+            best_column = c;
+            zel::pop_position();
+            break;
+        }
+        zel::next_poll_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(zel::platform::clock_ms()) +
+                                                        static_cast<std::uint32_t>(zel::poll_interval));
+        const int value = plain_value(p, level, MINUS_INFINITY, -best_value);
+        if (value > best_value) {
+            best_value = value;
+            best_column = c;
+            tie_count = 1;
+        } else if (value == best_value) {
+            ++tie_count;
+            const int r = zel::platform::next_random() % 10000;
+            if (10000.0 / tie_count > r) best_column = c;
+        }
+        zel::pop_position();
+    }
+    zel::move_in_progress = false;
+    if (best_column < 0) return 0;
+    const int landed = zel::place_piece(p, best_column);
+    *column = best_column;
+    *row = landed;
+    return 1;
+}
+
+// --- What both searches are observed by ---
+
+// A clock that advances by clock_step at every read.
+std::int32_t fake_now;
+std::int32_t clock_step;
+long clock_reads;
+std::int32_t stepping_clock() {
+    ++clock_reads;
+    fake_now += clock_step;
+    return fake_now;
+}
+
+std::uint64_t mix(std::uint64_t hash, const void *data, std::size_t size) {
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
+    return hash;
+}
+
+// The callback records what the queries show; it asks for a stop after
+// stop_after calls (never when < 0).
+long polls;
+long stop_after;
+std::uint64_t seen;
+void observe() {
+    ++polls;
+    const char *const *board = zel_current_board();
+    for (int c = 0; c < zel::width; ++c) seen = mix(seen, board[c], static_cast<std::size_t>(zel::height));
+    const int answers[] = {zel::depth,     zel_player_score(0), zel_player_score(1),
+                           zel_has_won(0), zel_has_won(1),      zel_board_full()};
+    seen = mix(seen, answers, sizeof answers);
+    if (zel_has_won(0) || zel_has_won(1)) {
+        int ends[4];
+        zel_winning_line(&ends[0], &ends[1], &ends[2], &ends[3]);
+        seen = mix(seen, ends, sizeof ends);
+    }
+    if (stop_after >= 0 && polls > stop_after) zel_stop_search();
+}
+
+// --- Trials ---
+
+struct Shape {
+    int width, height, num, max_level;
+};
+
+const Shape shapes[] = {
+    {7, 6, 4, 7},  // the program's board
+    {5, 4, 3, 8},   {4, 4, 4, 9},  {3, 3, 3, 10}, {6, 5, 4, 7},
+    {8, 7, 5, 5},   {10, 8, 5, 4}, {9, 2, 3, 6},  // columns that fill within the search
+    {1, 5, 2, 7},                                 // one column
+    {7, 6, 1, 3},                                 // every piece completes lines
+    {2, 1, 3, 4},                                 // no line fits: every value is 0
+    {10, 9, 8, 3},                                // tall columns, scanned cell by cell
+    {31, 2, 31, 2},                               // values up to 2^31: scores wrap
+    {34, 1, 33, 2},                               // lines longer than 32: nobody can win
+};
+
+struct Trial {
+    Shape shape;
+    unsigned seed;  // of the opening and of the generator
+    int level;
+    int earlier_level;  // a search before the opening's last moves, or 0
+    bool past_a_win;    // the opening may go on after a completed line
+    bool gap;           // a damaged column: a piece above an empty cell
+    bool callback;
+    std::int32_t interval, clock_step;
+    long stop_after;
+
+    std::string describe() const {
+        std::ostringstream out;
+        out << shape.width << "x" << shape.height << " num " << shape.num << " seed " << seed << " level " << level
+            << " earlier " << earlier_level << (past_a_win ? " past-win" : "") << (gap ? " gap" : "")
+            << (callback ? "" : " no-callback") << " interval " << interval << " step " << clock_step << " stop after "
+            << stop_after;
+        return out.str();
+    }
+};
+
+// The same game every time for the same trial; returns the player to move.
+int set_up(const Trial &t) {
+    zel_reset_engine();
+    fake_now = 0;
+    clock_step = 0;
+    zel::platform::seed_random(t.seed);
+    zel_start_game(t.shape.width, t.shape.height, t.shape.num);
+    std::mt19937 random(t.seed);
+    const int cells = t.shape.width * t.shape.height;
+    const int pieces = static_cast<int>(random() % static_cast<unsigned>(cells));
+    int player = 0;
+    for (int i = 0; i < pieces; ++i) {
+        if (!t.past_a_win && current->winner != ZEL_NONE) break;
+        if (t.earlier_level > 0 && i == pieces / 2) {
+            // Leaves scratch entries behind, deeper ones too.
+            zel_choose_move(player, t.earlier_level, nullptr, nullptr);
+            player ^= 1;
+            continue;
+        }
+        if (zel_play_move(player, static_cast<int>(random() % static_cast<unsigned>(t.shape.width)), nullptr))
+            player ^= 1;
+    }
+    if (t.gap) {
+        // A piece two cells above the lowest empty cell of a column, without
+        // scoring: as in a damaged stored game.
+        for (int c = 0; c < zel::width; ++c) {
+            int free = 0;
+            while (free < zel::height && current->board[c][free] != ZEL_NONE) ++free;
+            if (free + 2 < zel::height) {
+                current->board[c][free + 2] = static_cast<char>(c & 1);
+                break;
+            }
+        }
+    }
+    if (t.callback) zel_set_poll(observe, t.interval);
+    polls = clock_reads = 0;
+    seen = 1469598103934665603u;
+    stop_after = t.stop_after;
+    clock_step = t.clock_step;
+    return player;
+}
+
+struct Outcome {
+    int played, column, row;
+    long polls, clock_reads;
+    std::uint64_t seen;
+    std::uint32_t random_state;
+    std::string stored;
+};
+
+Outcome run(const Trial &t, bool engine) {
+    const int player = set_up(t);
+    Outcome o{0, -1, -1, 0, 0, 0, 0, {}};
+    o.played = engine ? zel_choose_move(player, t.level, &o.column, &o.row)
+                      : plain_choose_move(player, t.level, &o.column, &o.row);
+    o.polls = polls;
+    o.clock_reads = clock_reads;
+    o.seen = seen;
+    o.random_state = zel::platform::random_state_for_testing();
+    EXPECT_EQ(zel::depth, 0);
+    EXPECT_EQ(current, &zel::position_stack[0]);
+    ScratchDir dir;
+    const std::string path = dir / "game.dat";
+    EXPECT_EQ(zel_store_game(path.c_str(), nullptr, 0), 1);
+    o.stored = read_file(path).value_or("");
+    zel_reset_engine();
+    return o;
+}
+
+std::vector<Trial> trials() {
+    std::mt19937 random(9);
+    auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<Trial> list;
+    for (const Shape &shape : shapes)
+        for (int i = 0; i < 40; ++i) {
+            Trial t{};
+            t.shape = shape;
+            t.seed = static_cast<unsigned>(random());
+            t.level = 1 + below(shape.max_level);
+            t.earlier_level = below(3) == 0 ? 1 + below(shape.max_level) : 0;
+            t.past_a_win = below(4) == 0;
+            t.gap = below(8) == 0;
+            t.callback = below(6) != 0;
+            const std::int32_t intervals[] = {0, 1, 5, 40};
+            t.interval = intervals[below(4)];
+            t.clock_step = below(3) == 0 ? 0 : 1;
+            t.stop_after = below(2) == 0 ? below(30) : -1;
+            list.push_back(t);
+        }
+    return list;
+}
+
+class SideBySide : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zel_reset_engine();
+        zel::platform::set_clock_for_testing(stepping_clock);
+        zel::random_seeded = true;  // the trials seed the generator themselves
+    }
+    void TearDown() override {
+        zel::move_in_progress = false;
+        zel_reset_engine();
+        zel::platform::set_clock_for_testing(nullptr);
+    }
+};
+
+TEST_F(SideBySide, EngineSearchMatchesThePlainSearch) {
+    long stopped = 0, polled = 0;
+    for (const Trial &t : trials()) {
+        SCOPED_TRACE(t.describe());
+        const Outcome plain = run(t, false);
+        const Outcome engine = run(t, true);
+        EXPECT_EQ(engine.played, plain.played);
+        EXPECT_EQ(engine.column, plain.column);
+        EXPECT_EQ(engine.row, plain.row);
+        EXPECT_EQ(engine.polls, plain.polls);
+        EXPECT_EQ(engine.clock_reads, plain.clock_reads);
+        EXPECT_EQ(engine.seen, plain.seen);
+        EXPECT_EQ(engine.random_state, plain.random_state);
+        EXPECT_TRUE(engine.stored == plain.stored) << "the stored games differ";
+        if (::testing::Test::HasFailure()) return;  // one trial's report is enough
+        polled += plain.polls > 0;
+        stopped += t.stop_after >= 0 && plain.polls > t.stop_after;
+    }
+    // The table exercises the callback and the stop, not only plain searches.
+    EXPECT_GT(polled, 200);
+    EXPECT_GT(stopped, 50);
+}
+
+}  // namespace
