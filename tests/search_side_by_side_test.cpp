@@ -120,8 +120,17 @@ std::uint64_t mix(std::uint64_t hash, const void *data, std::size_t size) {
     return hash;
 }
 
-// The callback records what the queries show; it asks for a stop after
-// stop_after calls (never when < 0).
+std::uint64_t mix_entry(std::uint64_t hash, const zel::Position &entry) {
+    for (int c = 0; c < zel::width; ++c) hash = mix(hash, entry.board[c], static_cast<std::size_t>(zel::height));
+    for (int p = 0; p < 2; ++p) hash = mix(hash, entry.line_value[p], 4 * static_cast<std::size_t>(zel::line_count));
+    hash = mix(hash, entry.score, sizeof entry.score);
+    hash = mix(hash, &entry.winner, sizeof entry.winner);
+    return mix(hash, &entry.num_pieces, sizeof entry.num_pieces);
+}
+
+// The callback records what the queries show and, every few calls, every
+// stack entry, which must be as the plain search leaves it at that moment;
+// it asks for a stop after stop_after calls (never when < 0).
 long polls;
 long stop_after;
 std::uint64_t seen;
@@ -137,6 +146,8 @@ void observe() {
         zel_winning_line(&ends[0], &ends[1], &ends[2], &ends[3]);
         seen = mix(seen, ends, sizeof ends);
     }
+    if (polls % 7 == 0)
+        for (int k = 0; k < zel::positions_allocated; ++k) seen = mix_entry(seen, zel::position_stack[k]);
     if (stop_after >= 0 && polls > stop_after) zel_stop_search();
 }
 
