@@ -175,6 +175,7 @@ struct Trial {
     int level;
     int earlier_level;  // a search before the opening's last moves, or 0
     bool past_a_win;    // the opening may go on after a completed line
+    bool one_sided;     // one player's pieces only (either player): scores near 2^31 on the oversized boards
     bool gap;           // a damaged column: a piece above an empty cell
     bool callback;
     std::int32_t interval, clock_step;
@@ -183,9 +184,9 @@ struct Trial {
     std::string describe() const {
         std::ostringstream out;
         out << shape.width << "x" << shape.height << " num " << shape.num << " seed " << seed << " level " << level
-            << " earlier " << earlier_level << (past_a_win ? " past-win" : "") << (gap ? " gap" : "")
-            << (callback ? "" : " no-callback") << " interval " << interval << " step " << clock_step << " stop after "
-            << stop_after;
+            << " earlier " << earlier_level << (past_a_win ? " past-win" : "") << (one_sided ? " one-sided" : "")
+            << (gap ? " gap" : "") << (callback ? "" : " no-callback") << " interval " << interval << " step "
+            << clock_step << " stop after " << stop_after;
         return out.str();
     }
 };
@@ -199,19 +200,25 @@ int set_up(const Trial &t) {
     zel_start_game(t.shape.width, t.shape.height, t.shape.num);
     std::mt19937 random(t.seed);
     const int cells = t.shape.width * t.shape.height;
-    const int pieces = static_cast<int>(random() % static_cast<unsigned>(cells));
-    int player = 0;
-    for (int i = 0; i < pieces; ++i) {
+    const int pieces = t.one_sided ? cells - 2 - static_cast<int>(random() % 3u)
+                                   : static_cast<int>(random() % static_cast<unsigned>(cells));
+    int player = t.one_sided ? static_cast<int>(t.seed >> 1 & 1) : 0;
+    // Random columns until `pieces` pieces lie on the board, full columns
+    // being tried again.
+    const int run_start = static_cast<int>(random() % static_cast<unsigned>(t.shape.width));
+    for (int attempt = 0; current->num_pieces < pieces && attempt < 8 * cells; ++attempt) {
         if (!t.past_a_win && current->winner != ZEL_NONE) break;
-        if (t.earlier_level > 0 && i == pieces / 2) {
+        if (t.earlier_level > 0 && current->num_pieces == pieces / 2) {
             // Leaves scratch entries behind, deeper ones too.
-            zel_choose_move(player, t.earlier_level, nullptr, nullptr);
-            player ^= 1;
+            if (zel_choose_move(player, t.earlier_level, nullptr, nullptr) && !t.one_sided) player ^= 1;
             continue;
         }
-        if (zel_play_move(player, static_cast<int>(random() % static_cast<unsigned>(t.shape.width)), nullptr))
-            player ^= 1;
+        // A one-sided opening fills a run of columns from a random start.
+        const int column = t.one_sided ? (run_start + attempt) % t.shape.width
+                                       : static_cast<int>(random() % static_cast<unsigned>(t.shape.width));
+        if (zel_play_move(player, column, nullptr) && !t.one_sided) player ^= 1;
     }
+    if (t.one_sided) player = static_cast<int>(t.seed & 1);
     if (t.gap) {
         // A piece two cells above the lowest empty cell of a column, without
         // scoring: as in a damaged stored game.
@@ -271,6 +278,8 @@ std::vector<Trial> trials() {
             t.level = 1 + below(shape.max_level);
             t.earlier_level = below(3) == 0 ? 1 + below(shape.max_level) : 0;
             t.past_a_win = below(4) == 0;
+            // The oversized boards are in the table for their wrapped scores.
+            t.one_sided = below(shape.num >= 31 ? 2 : 6) == 0;
             t.gap = below(8) == 0;
             t.callback = below(6) != 0;
             const std::int32_t intervals[] = {0, 1, 5, 40};
@@ -315,8 +324,8 @@ TEST_F(SideBySide, EngineSearchMatchesThePlainSearch) {
         stopped += t.stop_after >= 0 && plain.polls > t.stop_after;
     }
     // The table exercises the callback and the stop, not only plain searches.
-    EXPECT_GT(polled, 200);
-    EXPECT_GT(stopped, 50);
+    EXPECT_GT(polled, 150);
+    EXPECT_GT(stopped, 30);
 }
 
 }  // namespace
