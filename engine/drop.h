@@ -37,26 +37,39 @@ struct Drop {
     const std::int32_t *lines, *lines_end;  // the lines through the cell
 };
 
+// The lines through cell (column, row).
+inline Drop lines_through(int column, int row) {
+    const std::int32_t cell = column * height + row;
+    return Drop{0, 0, false, cell_lines + cell_line_first[cell], cell_lines + cell_line_first[cell + 1]};
+}
+
 // Every line through the empty cell holds fewer than num pieces, so its value
 // is a power of two below full_line_value (or 0); the piece completes a line
-// exactly when one of them was full_line_value / 2. `pair_of(line)` reads
-// both players' values of a line from the caller's layout.
+// exactly when one of them was full_line_value / 2. `sum` and `values_seen`
+// are the sum and the bitwise or of the value pairs of the lines.
 //
 // Values and scores are kept modulo 2^32 so that oversized games stay
 // defined; within the engine's normal range this is exact arithmetic.
+inline Drop weighed(Drop lines, int player, LinePair sum, LinePair values_seen) {
+    lines.gain = sum[player];
+    lines.loss = sum[player ^ 1];
+    // 0 when num >= 32: nobody can win.
+    lines.completes_line = ((values_seen[player] << 1) & static_cast<std::uint32_t>(full_line_value)) != 0;
+    return lines;
+}
+
+// What a piece of `player` at (column, row) does to the scores, the values
+// read by `pair_of(line)` from the caller's layout.
 template <class PairOf>
 inline Drop weigh_drop(const PairOf &pair_of, int player, int column, int row) {
-    const std::int32_t cell = column * height + row;
-    const std::int32_t *lines = cell_lines + cell_line_first[cell], *lines_end = cell_lines + cell_line_first[cell + 1];
+    const Drop drop = lines_through(column, row);
     LinePair sum = {0, 0}, values_seen = {0, 0};
-    for (const std::int32_t *line = lines; line != lines_end; ++line) {
+    for (const std::int32_t *line = drop.lines; line != drop.lines_end; ++line) {
         const LinePair pair = pair_of(*line);
         sum += pair;
         values_seen |= pair;
     }
-    // 0 when num >= 32: nobody can win.
-    const bool completes_line = ((values_seen[player] << 1) & static_cast<std::uint32_t>(full_line_value)) != 0;
-    return Drop{sum[player], sum[player ^ 1], completes_line, lines, lines_end};
+    return weighed(drop, player, sum, values_seen);
 }
 
 // The winner and the scores of `to` after the drop on `from`: a Position, or

@@ -5,14 +5,16 @@
 // higher and later losses cost less; every static evaluation lies strictly
 // between the forced losses and the forced wins.
 //
-// The search examines a position of its own (SearchPosition): a child that
-// is searched further is dropped into it and taken back afterwards, while a
-// child at the depth limit, or one that completes a line, is valued from the
-// gain and loss of its drop alone. The stack entries come out as a search
-// that copies the position for every move would leave them, each holding the
-// last position visited at its depth: the search records the moves that lead
-// to those positions, and writes the entries from them when it ends and
-// before the poll callback, which may look at the current one.
+// The search examines positions of its own (SearchPosition): per depth, both
+// players' line values side by side, and the row where each column's next
+// piece lands. A child that is searched further gets a copy of its parent's
+// line values with its drop made in them; a child at the depth limit, or one
+// that completes a line, is valued from the gain and loss of its drop alone.
+// The stack entries come out as a search that copies the whole position for
+// every move would leave them, each holding the last position visited at its
+// depth: the search records the moves that lead to those positions, and
+// writes the entries from them when it ends and before the poll callback,
+// which may look at them.
 #include <algorithm>
 #include <array>
 
@@ -26,7 +28,7 @@ constexpr int MINUS_INFINITY = -2147483647;  // negatable, unlike INT32_MIN
 constexpr std::int64_t EVALUATION_LIMIT = WIN_VALUE - ZEL_MAX_LEVEL - 1;
 
 // The scores and winner of a position the search examines; its line values
-// are those of search_position.
+// are those of search_position at its depth.
 struct Scores {
     std::int32_t score[2];
     std::int16_t winner;
@@ -120,12 +122,18 @@ inline void poll(int at_depth) {
     }
 }
 
-// The search position of `entry`. A column normally fills upwards from its
-// lowest empty cell, but a damaged game may hold gaps; a piece always lands
-// in the lowest empty cell, so each cell records the empty cell above it.
-void load_search_position(const Position &entry) {
+// The search position of `entry`, at base_depth. A column normally fills
+// upwards from its lowest empty cell, but a damaged game may hold gaps; a
+// piece always lands in the lowest empty cell, so each cell records the empty
+// cell above it.
+void load_search_position(const Position &entry, int level) {
     SearchPosition &position = search_position;
-    for (int l = 0; l < line_count; ++l) position.line_values[l] = entry_values(entry)(l);
+    // Children are made up to the depth limit, and the base entry is loaded
+    // even when it lies at or beyond it.
+    for (int d = base_depth; d <= std::clamp(level, base_depth, ZEL_MAX_LEVEL); ++d)
+        if (!position.line_values[d])
+            position.line_values[d] = static_cast<LinePair *>(safemalloc(size_product(line_count, sizeof(LinePair))));
+    for (int l = 0; l < line_count; ++l) position.line_values[base_depth][l] = entry_values(entry)(l);
     for (int c = 0; c < width; ++c) {
         int landing = height;
         for (int r = height - 1; r >= 0; --r) {
@@ -136,40 +144,45 @@ void load_search_position(const Position &entry) {
     }
 }
 
-inline auto search_values() {
-    return [values = search_position.line_values](std::int32_t line) { return values[line]; };
+// Both players' values of a line of the position at depth d.
+inline auto search_values(int d) {
+    return [values = search_position.line_values[d]](std::int32_t line) { return values[line]; };
 }
 
-// The drop of a child that is searched further, and taking it back: each line
-// through the cell is saved, then doubled for the player and blocked for the
-// opponent.
-inline void make_drop(int at_depth, int player, int column, int row, const Drop &drop) {
-    LinePair *values = search_position.line_values;
-    LinePair *saved = search_position.saved_values + at_depth * max_cell_lines;
+// Drops a piece into the position at at_depth - 1, giving the position at
+// at_depth, and gives what the drop does to the scores: the line values are
+// copied, then each line through the cell doubles for the player and is
+// blocked for the opponent. Taking the drop back needs only the column's
+// landing row, the position below being untouched.
+inline Drop make_drop(int at_depth, int player, int column, int row) {
+    const Drop drop = lines_through(column, row);
+    LinePair *values = search_position.line_values[at_depth];
+    std::memcpy(values, search_position.line_values[at_depth - 1],
+                static_cast<std::size_t>(line_count) * sizeof(LinePair));
     const LinePair players_lane = player == 0 ? LinePair{~0u, 0} : LinePair{0, ~0u};
-    for (const std::int32_t *line = drop.lines; line != drop.lines_end; ++line, ++saved) {
-        *saved = values[*line];
-        values[*line] = (*saved << 1) & players_lane;
+    LinePair sum = {0, 0}, values_seen = {0, 0};
+    for (const std::int32_t *line = drop.lines; line != drop.lines_end; ++line) {
+        const LinePair pair = values[*line];
+        sum += pair;
+        values_seen |= pair;
+        values[*line] = (pair << 1) & players_lane;
     }
     search_position.landing_row[column] = search_position.next_landing_row[column * height + row];
+    return weighed(drop, player, sum, values_seen);
 }
 
-inline void take_back_drop(int at_depth, int column, int row, const Drop &drop) {
-    LinePair *values = search_position.line_values;
-    const LinePair *saved = search_position.saved_values + at_depth * max_cell_lines;
-    for (const std::int32_t *line = drop.lines; line != drop.lines_end; ++line, ++saved) values[*line] = *saved;
-    search_position.landing_row[column] = row;
-}
-
-// The value, for last_player, of the position at at_depth whose scores are
-// `node`, its line values and landing rows being those of search_position.
-int negamax(const Scores &node, int at_depth, int last_player, int level, int alpha, int beta) {
+// The value, for last_player, of the position at at_depth: its scores are
+// `node`, its line values those of search_position at at_depth.
+// The player is a template argument so that each player's lane is fixed in
+// the compiled code.
+template <int last_player>
+int negamax(const Scores &node, int at_depth, int level, int alpha, int beta) {
     poll(at_depth);
     if (at_depth >= level) return static_value(node, last_player);
 
     if (at_depth > base_depth) keep_path(at_depth);  // after the poll, which may show the entries
 
-    const int mover = last_player ^ 1;
+    constexpr int mover = last_player ^ 1;
     const int child_depth = at_depth + 1;
     deepest_visit = std::max(deepest_visit, child_depth);
     int best = MINUS_INFINITY;
@@ -184,22 +197,23 @@ int negamax(const Scores &node, int at_depth, int last_player, int level, int al
         any_move = true;
 
         visit(child_depth, column);
-        const Drop drop = weigh_drop(search_values(), mover, column, row);
+        // A child short of the depth limit is made, in case it is searched
+        // further; one at the limit needs only the scores.
+        const bool short_of_limit = child_depth < level;
+        const Drop drop = short_of_limit ? make_drop(child_depth, mover, column, row)
+                                         : weigh_drop(search_values(at_depth), mover, column, row);
         Scores child;
         apply_scores(node, child, mover, drop);
         int value;
         if (child.winner == mover) {
             value = WIN_VALUE - child_depth;
-        } else if (child_depth >= level) {
-            // The child's own invocation, which at the depth limit needs
-            // nothing but the scores.
+        } else if (short_of_limit) {
+            value = negamax<mover>(child, child_depth, level, -beta, -alpha);
+        } else {  // the child's own invocation
             poll(child_depth);
             value = static_value(child, mover);
-        } else {
-            make_drop(child_depth, mover, column, row, drop);
-            value = negamax(child, child_depth, mover, level, -beta, -alpha);
-            take_back_drop(child_depth, column, row, drop);
         }
+        if (short_of_limit) search_position.landing_row[column] = row;  // the drop taken back
         if (value > best) {
             best = value;
             if (best > alpha) alpha = best;
@@ -220,10 +234,11 @@ int search_value(int last_player, int level, int alpha, int beta) {
     base_last_player = last_player;
     deepest_visit = depth;
     std::fill(std::begin(entry_written), std::end(entry_written), false);
-    load_search_position(*current);
+    load_search_position(*current, level);
 
     const Scores scores{{current->score[0], current->score[1]}, current->winner};
-    const int value = negamax(scores, depth, last_player, level, alpha, beta);
+    const int value = last_player == 0 ? negamax<0>(scores, depth, level, alpha, beta)
+                                       : negamax<1>(scores, depth, level, alpha, beta);
     write_visited_entries();
     depth = base_depth;
     current = &position_stack[base_depth];

@@ -13,7 +13,6 @@ std::int32_t full_line_value;
 unsigned char *line_map;
 std::int32_t *cell_line_first;
 std::int32_t *cell_lines;
-std::int32_t max_cell_lines;
 SearchPosition search_position;
 Position position_stack[ZEL_MAX_LEVEL + 1];
 std::int32_t depth;
@@ -121,13 +120,9 @@ void build_cell_lines() {
     const std::int64_t cells = cell_count();
     cell_line_first = static_cast<std::int32_t *>(safemalloc(size_product(size_sum(cells, 1), sizeof(std::int32_t))));
     std::int64_t total = 0;
-    max_cell_lines = 0;
     for (std::int64_t cell = 0; cell < cells; ++cell) {
         const unsigned char *flags = line_map + cell * line_count;
-        std::int32_t lines = 0;
-        for (std::int32_t l = 0; l < line_count; ++l) lines += flags[l] != 0;
-        total += lines;
-        if (lines > max_cell_lines) max_cell_lines = lines;
+        for (std::int32_t l = 0; l < line_count; ++l) total += flags[l] != 0;
     }
     // Every line has at most num cells flagged in a sound map, but a map is
     // only trusted to have line_count flags per cell.
@@ -141,12 +136,9 @@ void build_cell_lines() {
     }
     cell_line_first[cells] = next;
 
-    SearchPosition &position = search_position;
-    position.line_values = static_cast<LinePair *>(safemalloc(size_product(line_count, sizeof(LinePair))));
-    position.landing_row = static_cast<std::int32_t *>(safemalloc(size_product(width, sizeof(std::int32_t))));
-    position.next_landing_row = static_cast<std::int32_t *>(safemalloc(size_product(cells, sizeof(std::int32_t))));
-    position.saved_values = static_cast<LinePair *>(
-        safemalloc(size_product(size_product(ZEL_MAX_LEVEL + 1, max_cell_lines), sizeof(LinePair))));
+    search_position.landing_row = static_cast<std::int32_t *>(safemalloc(size_product(width, sizeof(std::int32_t))));
+    search_position.next_landing_row =
+        static_cast<std::int32_t *>(safemalloc(size_product(cells, sizeof(std::int32_t))));
 }
 
 void release_game() {
@@ -156,10 +148,9 @@ void release_game() {
     cell_line_first = nullptr;
     std::free(cell_lines);
     cell_lines = nullptr;
-    std::free(search_position.line_values);
+    for (LinePair *values : search_position.line_values) std::free(values);
     std::free(search_position.landing_row);
     std::free(search_position.next_landing_row);
-    std::free(search_position.saved_values);
     search_position = SearchPosition{};
     for (int k = 0; k < positions_allocated; ++k) {
         std::free(position_stack[k].block);

@@ -36,21 +36,21 @@ std::int64_t line_map_bytes();  // of the current dimensions, saturating
 // cell_lines[cell_line_first[c * height + r] ... cell_line_first[c * height + r + 1] - 1].
 extern std::int32_t *cell_line_first;
 extern std::int32_t *cell_lines;
-extern std::int32_t max_cell_lines;  // the most lines through one cell
 
 // A line's value for player 0 and for player 1 side by side, as a vector of
 // two lanes: one load reads both and one add sums both, each lane on its own
 // (no carry from one into the other).
 typedef std::uint32_t LinePair __attribute__((vector_size(8)));
 
-// The position that the search examines, made and unmade in place as it goes
-// down and back up (search.cpp); the stack entries are written from the
-// moves it visited only where something can see them.
+// The positions that the search examines (search.cpp), its own compact
+// layout: the stack entries are written from the moves it visited only where
+// something can see them.
 struct SearchPosition {
-    LinePair *line_values;           // line_count pairs
+    // Per depth, line_count pairs: the line values of the position examined
+    // there. A depth gets its array the first time a search needs it.
+    LinePair *line_values[ZEL_MAX_LEVEL + 1];
     std::int32_t *landing_row;       // per column: where a piece dropped now lands, height when full
     std::int32_t *next_landing_row;  // per cell: where the next piece lands once the cell is filled
-    LinePair *saved_values;          // per ply, max_cell_lines pairs: what the drop at that ply overwrote
 };
 extern SearchPosition search_position;
 
@@ -92,7 +92,7 @@ std::int32_t compute_full_line_value(std::int32_t num);
 void allocate_position(Position &entry);  // storage for one stack entry
 void fill_column_order();                 // allocates and fills column_order
 void allocate_line_map();                 // line_map, contents undefined
-void build_cell_lines();                  // from line_map, with the search position's storage
+void build_cell_lines();                  // from line_map, with the search's landing rows
 void release_game();                      // frees every block of the game
 
 inline unsigned char *line_map_cell(int column, int row) {
