@@ -420,30 +420,30 @@ void limit_file_size() {
 }
 
 TEST(ProgramFails, WhenItsGameCannotBeStored) {
+    // The game is written under a temporary name and renamed over mirtal.dat
+    // only when whole, so every failure leaves both files as they were.
+    const Game game = make_game({3, 3, 4}, 1);
     struct Case {
         const char *what;
         void (*in_child)();
-        bool link_into_missing_directory;
-        std::size_t largest_aux;  // the size mirtal.dat may have been cut to
+        bool temporary_name_taken;
     } cases[] = {
-        {"mirtal.dat cannot be created", nullptr, true, 0},
-        {"no byte can be written", limit_file_size<0>, false, 0},
-        {"the game is cut short", limit_file_size<1000>, false, 1000},
+        {"the temporary file cannot be created", nullptr, true},
+        {"no byte can be written", limit_file_size<0>, false},
+        {"the game is cut short", limit_file_size<1000>, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
-        scene.set_board(EMPTY);
-        if (c.link_into_missing_directory) fs::create_symlink("missing/mirtal.dat", scene.aux_path());
+        scene.set_aux(game.file);
+        scene.set_board(with(game.board, 24, 2));
+        if (c.temporary_name_taken) {
+            fs::create_directory(scene.path() / "mirtal.dat.tmp");
+            write_file(scene.path() / "mirtal.dat.tmp" / "keep", "x");
+        }
         const auto before = snapshot(scene.path());
         expect_failed(scene.run(c.in_child));
-        auto after = snapshot(scene.path());
-        if (!c.link_into_missing_directory) {
-            const std::string aux = read_file(scene.aux_path()).value_or("(missing)");
-            EXPECT_LE(aux.size(), c.largest_aux);
-            EXPECT_EQ(after.erase("mirtal.dat"), 1u);
-        }
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(snapshot(scene.path()), before);
     }
 }
 
