@@ -1,0 +1,95 @@
+// Everything around the board: the settings, the move string, the buttons,
+// the status lines and the score bar.
+
+import { checkBudget, checkShape, MAX_LEVEL } from './settings.js';
+
+const PLAYER_NAMES = ['Blue', 'Orange'];
+
+export class Controls {
+    constructor(document) {
+        const $ = (id) => document.getElementById(id);
+        this.element = {
+            status: $('status'), message: $('message'), searchInfo: $('search-info'),
+            scores: [$('score-0'), $('score-1')], scoreBar: $('score-bar'),
+            newGame: $('new-game'), takeBack: $('take-back'),
+            moveForm: $('move-form'), moveString: $('move-string'), copy: $('copy'),
+            width: $('width'), height: $('height'), num: $('num'), first: $('first'),
+            level: $('level'), budget: $('budget'),
+        };
+        for (let level = 1; level <= MAX_LEVEL; ++level) {
+            this.element.level.add(new Option(String(level), String(level), level === 8, level === 8));
+        }
+    }
+
+    // Handlers: { newGame(), takeBack(), setUp(text), copy(text) }.
+    connect(handlers) {
+        const e = this.element;
+        e.newGame.addEventListener('click', () => handlers.newGame());
+        e.takeBack.addEventListener('click', () => handlers.takeBack());
+        e.moveForm.addEventListener('submit', (event) => {
+            event.preventDefault();
+            handlers.setUp(e.moveString.value);
+        });
+        e.copy.addEventListener('click', () => handlers.copy(e.moveString.value));
+        e.budget.addEventListener('change', () => {
+            const { error } = checkBudget(Number(e.budget.value));
+            this.showMessage(error || '');
+        });
+    }
+
+    // The shape and who moves first for a new game, or { error }.
+    readNewGame() {
+        const e = this.element;
+        const shape = { width: Number(e.width.value), height: Number(e.height.value), num: Number(e.num.value) };
+        const error = checkShape(shape);
+        if (error) return { error };
+        return { ...shape, human: e.first.value === 'human' ? 0 : 1 };
+    }
+
+    // The level and time budget for the engine's next move, or { error }.
+    readSearch() {
+        const budget = checkBudget(Number(this.element.budget.value));
+        if (budget.error) return budget;
+        return { level: Number(this.element.level.value), budgetMs: budget.budgetMs };
+    }
+
+    showMessage(text) {
+        this.element.message.textContent = text;
+    }
+
+    // view: { game, moves, position, thinking, over, canTakeBack, search, moveString }
+    render(view) {
+        const e = this.element;
+        const { game, position } = view;
+        const who = (player) => (player === game.human ? 'you' : 'engine');
+        const name = (player) => `${PLAYER_NAMES[player]} (${who(player)})`;
+
+        if (position.winner !== null) {
+            e.status.textContent = position.winner === game.human ? 'You win.' : 'The engine wins.';
+        } else if (position.full) {
+            e.status.textContent = 'Draw: the board is full.';
+        } else if (view.thinking) {
+            e.status.textContent = `The engine (${PLAYER_NAMES[1 - game.human].toLowerCase()}) is thinking…`;
+        } else {
+            e.status.textContent = `Your move (${PLAYER_NAMES[game.human].toLowerCase()}).`;
+        }
+        e.status.dataset.state = position.winner !== null ? 'won' : position.full ? 'draw' : view.thinking ? 'thinking' : 'your-move';
+
+        const [s0, s1] = position.scores;
+        const share = s0 + s1 > 0 ? (100 * s0) / (s0 + s1) : 50;
+        e.scores[0].textContent = `${name(0)} ${s0}`;
+        e.scores[1].textContent = `${s1} ${name(1)}`;
+        e.scoreBar.style.setProperty('--share', `${share}%`);
+        const ahead = s0 === s1 ? 'Both stand equal' : `${PLAYER_NAMES[s0 > s1 ? 0 : 1]} stands better`;
+        e.scoreBar.setAttribute('aria-label', `${ahead}: ${s0} to ${s1}`);
+
+        const search = view.search;
+        e.searchInfo.textContent = search
+            ? `Engine played column ${search.column + 1} in ${(search.elapsedMs / 1000).toFixed(2)} s` +
+              (search.budgetRanOut ? ', stopped by the time budget.' : '.')
+            : '';
+
+        e.takeBack.disabled = !view.canTakeBack;
+        if (document.activeElement !== e.moveString) e.moveString.value = view.moveString;
+    }
+}
