@@ -40,7 +40,8 @@ export class Controls {
     // The shape and who moves first for a new game, or { error }.
     readNewGame() {
         const e = this.element;
-        const shape = { width: Number(e.width.value), height: Number(e.height.value), num: Number(e.num.value) };
+        const number = (input) => (input.value.trim() === '' ? NaN : Number(input.value));
+        const shape = { width: number(e.width), height: number(e.height), num: number(e.num) };
         const error = checkShape(shape);
         if (error) return { error };
         return { ...shape, human: e.first.value === 'human' ? 0 : 1 };
@@ -90,6 +91,11 @@ export class Controls {
             : '';
 
         e.takeBack.disabled = !view.canTakeBack;
+        // Not while you type in it; a refused string is replaced by showMoveString.
         if (document.activeElement !== e.moveString) e.moveString.value = view.moveString;
+    }
+
+    showMoveString(text) {
+        this.element.moveString.value = text;
     }
 }

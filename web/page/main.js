@@ -118,18 +118,25 @@ function takeBack() {
     setMoves(state.moves.slice(0, length)).catch(reportFailure);
 }
 
+// Plays the pasted moves from an empty board. A string that cannot be
+// played is refused with a message, and the game goes on as it was.
 async function setUp(text) {
     const parsed = parseMoves(text, state.game.width);
-    if (parsed.error) return controls.showMessage(parsed.error);
+    if (parsed.error) return refuseMoveString(parsed.error);
     const before = state.moves;
     const refused = await setMoves(parsed.moves);
     if (!refused) return controls.showMessage('');
     const move = `Move ${refused.index + 1} (column ${parsed.moves[refused.index] + 1})`;
-    controls.showMessage(
+    refuseMoveString(
         refused.reason === 'over' ? `${move} comes after the end of the game.` : `${move} cannot be played: the column is full.`,
     );
-    // The game goes on as it was, the engine's search included.
+    // Setting up ended any search of the engine: start it again.
     await setMoves(before);
+}
+
+function refuseMoveString(message) {
+    controls.showMessage(message);
+    controls.showMoveString(formatMoves(state.moves, state.game.width));
 }
 
 async function copy(text) {
