@@ -4,10 +4,11 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from '@playwright/test';
 
-const repo = path.resolve(import.meta.dirname, '..');
-const buildDir = process.env.ZEL_WEB_BUILD ?? path.join(repo, 'build-web');
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const buildDir = path.resolve(process.env.ZEL_WEB_BUILD ?? path.join(repo, 'build-web'));
 
 function chromiumPath() {
     if (process.env.CHROMIUM) return process.env.CHROMIUM;

@@ -1,4 +1,5 @@
 // Drives the built page the way a player does, and reads back what it shows.
+import { pathToFileURL } from 'node:url';
 import { expect } from '@playwright/test';
 
 // Opens the page from disk. Every reply of the engine's worker is recorded
@@ -17,7 +18,7 @@ export async function openPage(page, testInfo) {
     });
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`file://${testInfo.config.metadata.page}`);
+    await page.goto(pathToFileURL(testInfo.config.metadata.page).href);
     await expect(page.locator('#status')).toHaveAttribute('data-state', /your-move|thinking/);
     return errors;
 }

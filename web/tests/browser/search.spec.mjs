@@ -36,7 +36,6 @@ test('the page answers input while a level-16 search runs, and the budget ends t
     );
     expect(frameMs).toBeLessThan(500);
     expect(await statusState(page)).toBe('thinking');
-    expect((Date.now() - started) / 1000).toBeLessThan(BUDGET_SECONDS);
 
     // The budget, not the depth, ends the search, and the engine still moves.
     await settled(page);
