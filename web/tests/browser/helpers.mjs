@@ -2,20 +2,27 @@
 import { pathToFileURL } from 'node:url';
 import { expect } from '@playwright/test';
 
-// Opens the page from disk. Every reply of the engine's worker is recorded
-// in window.engineReplies, so that a test can compare the board with what
-// the engine said it played.
-export async function openPage(page, testInfo) {
+// Records every reply of the engine's worker in window.engineReplies, with
+// the page's clock at its arrival in `arrived`, so that a test can compare
+// the board with what the engine said it played.
+export async function recordEngineReplies(page) {
     await page.addInitScript(() => {
         window.engineReplies = [];
         const PageWorker = window.Worker;
         window.Worker = class extends PageWorker {
             constructor(...args) {
                 super(...args);
-                this.addEventListener('message', (event) => window.engineReplies.push(event.data));
+                this.addEventListener('message', (event) =>
+                    window.engineReplies.push({ ...event.data, arrived: performance.now() }),
+                );
             }
         };
     });
+}
+
+// Opens the page from disk, recording the engine's replies.
+export async function openPage(page, testInfo) {
+    await recordEngineReplies(page);
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
     await page.goto(pathToFileURL(testInfo.config.metadata.page).href);
