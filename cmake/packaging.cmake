@@ -5,9 +5,10 @@ set(CPACK_PACKAGE_NAME mirtal)
 set(CPACK_PACKAGE_VENDOR "mirtal developers")
 set(CPACK_PACKAGE_CONTACT "mirtal developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "four in a row player for engine tournaments, and its game engine zel")
-set(CPACK_PACKAGE_DESCRIPTION "mirtal plays one move of four in a row (7 x 6) per run against a referee, \
-which is included. zel, the engine under it, plays any board size and winning length; it comes as a \
-library with its header, a CMake package (find_package(zel)) and a pkg-config file (zel.pc).")
+set(CPACK_PACKAGE_DESCRIPTION "mirtal plays four in a row (7 x 6) for engine tournaments, one move per \
+run; referee plays whole games between such programs. zel, the engine under mirtal, plays any board size \
+and winning length; it comes as a library with its header, a CMake package (find_package(zel)) and a \
+pkg-config file (zel.pc).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
