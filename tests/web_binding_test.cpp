@@ -11,12 +11,12 @@ namespace {
 
 class Binding : public ::testing::Test {
 protected:
-    void TearDown() override { zel_reset_engine(); }
+    void TearDown() override { zelweb_start_game(0, 0, 0); }  // a refused start leaves no game
 };
 
 TEST_F(Binding, RefusesWhatTheEngineWouldAssertOn) {
-    // No game yet: every call answers without asserting.
-    zel_reset_engine();
+    // No game: every call answers without asserting.
+    EXPECT_EQ(zelweb_start_game(0, 6, 4), 0);
     EXPECT_EQ(zelweb_play_move(0, 0), -1);
     EXPECT_EQ(zelweb_choose_move(0, 1, 100), -1);
     EXPECT_EQ(zelweb_cell(0, 0), ZEL_NONE);
@@ -27,8 +27,12 @@ TEST_F(Binding, RefusesWhatTheEngineWouldAssertOn) {
         int width, height, num;
     } refused_shapes[] = {{0, 6, 4}, {7, 0, 4}, {7, 6, 0}, {ZELWEB_MAX_SIDE + 1, 6, 4}, {7, -1, 4}, {7, 6, 31}};
     for (auto shape : refused_shapes) {
+        ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);
         EXPECT_EQ(zelweb_start_game(shape.width, shape.height, shape.num), 0)
             << shape.width << " x " << shape.height << ", " << shape.num;
+        // The game before is gone.
+        EXPECT_EQ(zelweb_play_move(0, 3), -1);
+        EXPECT_EQ(zelweb_cell(0, 0), ZEL_NONE);
     }
 
     ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);

@@ -11,8 +11,8 @@ using steady = std::chrono::steady_clock;
 // The search polls this often; the budget is checked on every poll.
 constexpr int POLL_INTERVAL_MS = 10;
 
+// The binding owns the engine: no other code starts or ends its games.
 bool game_set_up;
-int game_width, game_height;
 
 steady::time_point search_start;
 steady::duration search_budget;
@@ -29,15 +29,11 @@ void budget_poll() {
 }  // namespace
 
 int zelweb_start_game(int width, int height, int num) {
-    if (width < 1 || width > ZELWEB_MAX_SIDE || height < 1 || height > ZELWEB_MAX_SIDE || num < 1 ||
-        num > ZELWEB_MAX_NUM)
-        return 0;
     zel_reset_engine();
-    zel_start_game(width, height, num);
-    game_set_up = true;
-    game_width = width;
-    game_height = height;
-    return 1;
+    game_set_up = width >= 1 && width <= ZELWEB_MAX_SIDE && height >= 1 && height <= ZELWEB_MAX_SIDE && num >= 1 &&
+                  num <= ZELWEB_MAX_NUM;
+    if (game_set_up) zel_start_game(width, height, num);
+    return game_set_up;
 }
 
 int zelweb_play_move(int player, int column) {
@@ -62,7 +58,10 @@ int zelweb_chosen_row() { return chosen_row; }
 int zelweb_budget_ran_out() { return budget_ran_out; }
 
 int zelweb_cell(int column, int row) {
-    if (!game_set_up || column < 0 || column >= game_width || row < 0 || row >= game_height) return ZEL_NONE;
+    if (!game_set_up) return ZEL_NONE;
+    int width, height;
+    zel_game_shape(&width, &height, nullptr);
+    if (column < 0 || column >= width || row < 0 || row >= height) return ZEL_NONE;
     return static_cast<unsigned char>(zel_current_board()[column][row]);
 }
 

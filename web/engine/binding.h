@@ -5,7 +5,9 @@
 // end the worker.
 #pragma once
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // The largest board side and winning length accepted; beyond them a game's
 // tables would outgrow what a page can use.
@@ -13,7 +15,8 @@ extern "C" {
 #define ZELWEB_MAX_NUM 30
 
 // Releases any game and starts an empty one; 1 when set up, 0 when a size is
-// outside 1 to ZELWEB_MAX_SIDE or num outside 1 to ZELWEB_MAX_NUM (no game then).
+// outside 1 to ZELWEB_MAX_SIDE or num outside 1 to ZELWEB_MAX_NUM, and no
+// game is set up then. Nothing but these functions may use the engine.
 int zelweb_start_game(int width, int height, int num);
 
 // Drops a piece of player (0 or 1) into column; the row it landed in, or -1
@@ -36,4 +39,7 @@ int zelweb_score(int player);
 int zelweb_winner(void);
 int zelweb_board_full(void);
 int zelweb_winning_line(int index);
+
+#ifdef __cplusplus
 }
+#endif
