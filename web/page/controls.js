@@ -21,7 +21,7 @@ export class Controls {
         }
     }
 
-    // Handlers: { newGame(), takeBack(), setUp(text), copy(text) }.
+    // Handlers: { newGame(), takeBack(), setUp(text), copy(text), budgetChanged() }.
     connect(handlers) {
         const e = this.element;
         e.newGame.addEventListener('click', () => handlers.newGame());
@@ -34,6 +34,7 @@ export class Controls {
         e.budget.addEventListener('change', () => {
             const { error } = checkBudget(Number(e.budget.value));
             this.showMessage(error || '');
+            if (!error) handlers.budgetChanged();
         });
     }
 
@@ -58,7 +59,7 @@ export class Controls {
         this.element.message.textContent = text;
     }
 
-    // view: { game, moves, position, thinking, over, canTakeBack, search, moveString }
+    // view: { game, position, thinking, enginesTurn, canTakeBack, search, moveString }
     render(view) {
         const e = this.element;
         const { game, position } = view;
@@ -71,10 +72,17 @@ export class Controls {
             e.status.textContent = 'Draw: the board is full.';
         } else if (view.thinking) {
             e.status.textContent = `The engine (${PLAYER_NAMES[1 - game.human].toLowerCase()}) is thinking…`;
+        } else if (view.enginesTurn) {
+            e.status.textContent = 'The engine waits for a time per move it can use.';
         } else {
             e.status.textContent = `Your move (${PLAYER_NAMES[game.human].toLowerCase()}).`;
         }
-        e.status.dataset.state = position.winner !== null ? 'won' : position.full ? 'draw' : view.thinking ? 'thinking' : 'your-move';
+        e.status.dataset.state =
+            position.winner !== null ? 'won'
+            : position.full ? 'draw'
+            : view.thinking ? 'thinking'
+            : view.enginesTurn ? 'waiting'
+            : 'your-move';
 
         const [s0, s1] = position.scores;
         const share = s0 + s1 > 0 ? (100 * s0) / (s0 + s1) : 50;

@@ -37,6 +37,7 @@ function render() {
         game: state.game,
         position: state.position,
         thinking: state.thinking,
+        enginesTurn: playerToMove(state.moves) !== state.game.human,
         canTakeBack: lengthAfterTakeBack(state.moves, state.game.human) !== null,
         search: state.search,
         moveString: formatMoves(state.moves, width),
@@ -73,7 +74,8 @@ async function engineTurn(change) {
     if (isOver(state.position) || playerToMove(state.moves) === state.game.human) return;
     const search = controls.readSearch();
     if (search.error) {
-        controls.showMessage(`${search.error} Correct it and press New game or Take back.`);
+        controls.showMessage(`${search.error} Correct it, and the engine moves.`);
+        render();
         return;
     }
     state.thinking = true;
@@ -156,6 +158,10 @@ controls.connect({
     takeBack,
     setUp: (text) => setUp(text).catch(reportFailure),
     copy,
+    // The engine's turn may have waited for a budget it could use.
+    budgetChanged: () => {
+        if (state.position && !state.waiting && !state.thinking) engineTurn(state.change).catch(reportFailure);
+    },
 });
 
 document.addEventListener('keydown', (event) => {

@@ -33,17 +33,19 @@ test('board shapes the page cannot show are refused with a message; the game sta
     await expect(page.locator('#message')).toHaveText('');
     await expect(page.locator('#board button.column')).toHaveCount(4);
 
-    // A time budget out of range is refused when the engine is to move.
+    // A time budget out of range is refused; the engine waits for a good one.
     await page.fill('#budget', '0');
     await page.locator('#budget').dispatchEvent('change');
     await expect(page.locator('#message')).toHaveText('The time per move is 0.1 to 60 seconds.');
-    await page.keyboard.press('Escape');
     await page.locator('#board button.column').first().click();
     await expect(page.locator('#message')).toHaveText(/^The time per move is 0.1 to 60 seconds\. Correct it/);
-    expect(await statusState(page)).toBe('your-move');
+    await expect(page.locator('#status')).toHaveAttribute('data-state', 'waiting');
+    expect(await engineMoves(page)).toHaveLength(1);
     await page.fill('#budget', '1');
-    await page.click('#take-back');
-    await expect(page.locator('#move-string')).toHaveValue('');
+    await page.locator('#budget').dispatchEvent('change');
+    await expect.poll(async () => (await engineMoves(page)).length).toBe(2);
+    await settled(page);
+    expect((await moveString(page)).length).toBe(2);
 });
 
 test('a game with the keyboard alone: Tab to the board, arrows to a column, Enter to drop', async ({ page }, testInfo) => {
