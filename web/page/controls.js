@@ -5,6 +5,9 @@ import { checkBudget, checkShape, MAX_LEVEL } from './settings.js';
 
 const PLAYER_NAMES = ['Blue', 'Orange'];
 
+const duration = (ms) =>
+    ms < 1 ? 'under 1 ms' : ms < 1000 ? `${Math.round(ms)} ms` : `${(ms / 1000).toFixed(2)} s`;
+
 export class Controls {
     constructor(document) {
         const $ = (id) => document.getElementById(id);
@@ -66,23 +69,21 @@ export class Controls {
         const who = (player) => (player === game.human ? 'you' : 'engine');
         const name = (player) => `${PLAYER_NAMES[player]} (${who(player)})`;
 
-        if (position.winner !== null) {
-            e.status.textContent = position.winner === game.human ? 'You win.' : 'The engine wins.';
-        } else if (position.full) {
-            e.status.textContent = 'Draw: the board is full.';
-        } else if (view.thinking) {
-            e.status.textContent = `The engine (${PLAYER_NAMES[1 - game.human].toLowerCase()}) is thinking…`;
-        } else if (view.enginesTurn) {
-            e.status.textContent = 'The engine waits for a time per move it can use.';
-        } else {
-            e.status.textContent = `Your move (${PLAYER_NAMES[game.human].toLowerCase()}).`;
-        }
-        e.status.dataset.state =
+        const state =
             position.winner !== null ? 'won'
             : position.full ? 'draw'
             : view.thinking ? 'thinking'
             : view.enginesTurn ? 'waiting'
             : 'your-move';
+        const colour = (player) => PLAYER_NAMES[player].toLowerCase();
+        e.status.textContent = {
+            won: position.winner === game.human ? 'You win.' : 'The engine wins.',
+            draw: 'Draw: the board is full.',
+            thinking: `The engine (${colour(1 - game.human)}) is thinking…`,
+            waiting: 'The engine waits for a time per move it can use.',
+            'your-move': `Your move (${colour(game.human)}).`,
+        }[state];
+        e.status.dataset.state = state;
 
         const [s0, s1] = position.scores;
         const share = s0 + s1 > 0 ? (100 * s0) / (s0 + s1) : 50;
@@ -94,7 +95,7 @@ export class Controls {
 
         const search = view.search;
         e.searchInfo.textContent = search
-            ? `Engine played column ${search.column + 1} in ${(search.elapsedMs / 1000).toFixed(2)} s` +
+            ? `Engine played column ${search.column + 1} in ${duration(search.elapsedMs)}` +
               (search.budgetRanOut ? ', stopped by the time budget.' : '.')
             : '';
 

@@ -83,6 +83,7 @@ test('a game by clicks at a low level ends in a win with its line highlighted; n
     await expectEnd(page, board, 4);
     expect(await statusState(page)).toBe('won');
     await expect(page.locator('#status')).toHaveText('The engine wins.');
+    await page.mouse.move(0, 0);  // no column lit up by the pointer
     await page.screenshot({ path: path.join(testInfo.project.outputDir, 'finished-game.png') });
     await expectNoMoreMoves(page, board);
     expect(errors).toEqual([]);
@@ -103,6 +104,7 @@ test('with the engine moving first, on a board of 9 x 7 with 5 in a row', async 
 
     const board = await playLeftmostGame(page, 1);
     await expectEnd(page, board, 5);
+    await page.mouse.move(0, 0);
     await page.screenshot({ path: path.join(testInfo.project.outputDir, 'finished-game-9x7.png') });
     await expectNoMoreMoves(page, board);
     expect(errors).toEqual([]);
