@@ -1,6 +1,7 @@
-// The page's engine move, natively: the binding's choose-move with its time
-// budget polled at every search invocation, as the WebAssembly build in the
-// page's worker runs it (web/tools/time_move.mjs times that one).
+// The page's engine move, natively: the binding's choose-move, whose time
+// budget keeps a poll callback registered, so that the engine checks its
+// clock at every search invocation, as the WebAssembly build in the page's
+// worker does (web/tools/time_move.mjs times that one).
 #include <benchmark/benchmark.h>
 
 #include "binding.h"
