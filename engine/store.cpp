@@ -155,7 +155,7 @@ bool is_reachable(const Position &entry) {
         int on_line[3] = {0, 0, 0};  // pieces of player 0, of player 1, empty cells
         for (int c = 0; c < width; ++c)
             for (int r = 0; r < height; ++r)
-                if (line_map_cell(c, r)[l]) ++on_line[static_cast<int>(entry.board[c][r])];
+                if (line_map_cell(c, r)[l]) ++on_line[static_cast<unsigned char>(entry.board[c][r])];
         for (int p = 0; p < 2; ++p) {
             // num <= 30 where lines exist (header_is_sound), so the shift fits.
             const std::int32_t value = on_line[p ^ 1] > 0 ? 0 : std::int32_t{1} << on_line[p];
