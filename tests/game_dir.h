@@ -111,7 +111,7 @@ public:
     }
 
     RunResult run(void (*in_child)() = nullptr) const { return run_in(path(), {MIRTAL_PATH}, in_child); }
-    RunResult run_stopped(const OpenStop &stop, bool *reached) const {
+    RunResult run_stopped(const CallStop &stop, bool *reached) const {
         return run_traced(path(), {MIRTAL_PATH}, stop, reached);
     }
 

@@ -282,13 +282,35 @@ TEST(ProgramFails, WhenTheBoardCannotBeRead) {
 }
 
 TEST(ProgramFails, WhenTheEarlierGameCannotBeDeleted) {
-    Scene scene;
-    scene.set_board(EMPTY);
-    fs::create_directory(scene.aux_path());
-    write_file(scene.aux_path() / "keep", "x");
-    const auto before = snapshot(scene.path());
-    expect_failed(scene.run());
-    EXPECT_EQ(snapshot(scene.path()), before);
+    const Game game = make_game({3, 3}, 1);
+    struct Case {
+        const char *what;
+        bool directory;  // else the game, taken away while the program deletes it
+    } cases[] = {
+        {"mirtal.dat a directory", true},
+        {"the delete fails", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.set_board(EMPTY);
+        if (c.directory) {
+            fs::create_directory(scene.aux_path());
+            write_file(scene.aux_path() / "keep", "x");
+        } else {
+            scene.set_aux(game.file);
+        }
+        const auto before = snapshot(scene.path());
+        if (c.directory) {
+            expect_failed(scene.run());
+        } else {
+            bool reached = false;
+            expect_failed(run_traced(scene.path(), {MIRTAL_PATH},
+                                     fail_call(Call::unlink, scene.aux_path(), "mirtal.dat", 1), &reached));
+            EXPECT_TRUE(reached);
+        }
+        EXPECT_EQ(snapshot(scene.path()), before);
+    }
 }
 
 // The stored game with the 4 bytes at `offset` replaced by `value`.
@@ -351,7 +373,8 @@ TEST(ProgramFails, WhenTheSecondReadOfTheBoardFails) {
         if (c.aux_deleted) expected.erase("mirtal.dat");
 
         bool reached = false;
-        expect_failed(run_traced(scene.path(), {MIRTAL_PATH}, fail_open(scene.board_path(), "board.dat", 2), &reached));
+        expect_failed(run_traced(scene.path(), {MIRTAL_PATH}, fail_call(Call::open, scene.board_path(), "board.dat", 2),
+                                 &reached));
         EXPECT_TRUE(reached);
         EXPECT_EQ(snapshot(scene.path()), expected);
     }
@@ -398,7 +421,8 @@ TEST(ProgramFails, WhenTheBoardCannotBeWritten) {
     Scene scene;
     scene.set_board(EMPTY);
     bool reached = false;
-    expect_failed(run_traced(scene.path(), {MIRTAL_PATH}, fail_open(scene.board_path(), "board.dat", 3), &reached));
+    expect_failed(
+        run_traced(scene.path(), {MIRTAL_PATH}, fail_call(Call::open, scene.board_path(), "board.dat", 3), &reached));
     EXPECT_TRUE(reached);
     EXPECT_EQ(scene.board(), EMPTY);
     const std::optional<Restored> restored = restore(scene.aux_path());

@@ -83,12 +83,13 @@ TEST(RetriedTurn, WritesTheSameMoveAgain) {
     // board.dat is opened twice to be read, then a third time to be written.
     const struct {
         const char *what;
-        std::function<OpenStop(const GameDir &)> stop;
+        std::function<CallStop(const GameDir &)> stop;
         int status;
     } cases[] = {
-        {"the board write failed", [](const GameDir &dir) { return fail_open(dir.board_path(), "board.dat", 3); }, 255},
-        {"killed between the save and the board write", [](const GameDir &) { return kill_at_open("board.dat", 3); },
-         128 + SIGKILL},
+        {"the board write failed",
+         [](const GameDir &dir) { return fail_call(Call::open, dir.board_path(), "board.dat", 3); }, 255},
+        {"killed between the save and the board write",
+         [](const GameDir &) { return kill_at(Call::open, "board.dat", 3); }, 128 + SIGKILL},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

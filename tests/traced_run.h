@@ -1,7 +1,7 @@
 // Runs a program under ptrace and stops it as it enters a chosen system call
-// that opens a given file, so that a test can act at that exact instant:
-// take the file away for the length of the call, or kill the program there.
-// The program then runs on untraced to its end.
+// that opens or removes a given file, so that a test can act at that exact
+// instant: take the file away for the length of the call, or kill the
+// program there. The program then runs on untraced to its end.
 #pragma once
 
 #include <signal.h>
@@ -17,9 +17,12 @@
 
 #include "scratch.h"
 
-struct OpenStop {
-    std::string file;                     // the name exactly as the program passes it to open
-    int occurrence;                       // 1 for its first open
+enum class Call { open, unlink };
+
+struct CallStop {
+    Call call;
+    std::string file;                     // the name exactly as the program passes it to the call
+    int occurrence;                       // 1 for the first such call on that name
     std::function<void(pid_t)> on_entry;  // while the program waits inside the call
     std::function<void()> on_return;      // once the call has returned, if the program still lives
 };
@@ -42,15 +45,18 @@ inline std::string read_string(pid_t pid, unsigned long long address) {
     return text;
 }
 
-// The path that the system call at this entry stop opens, or "".
-inline std::string opened_path(pid_t pid) {
+// The path that the system call at this entry stop opens or removes, as
+// `call` asks, or "".
+inline std::string path_of(pid_t pid, Call call) {
     __ptrace_syscall_info info{};
     if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) <= 0 ||
         info.op != PTRACE_SYSCALL_INFO_ENTRY)
         return "";
-    if (info.entry.nr == SYS_openat) return read_string(pid, info.entry.args[1]);
-#ifdef SYS_open
-    if (info.entry.nr == SYS_open) return read_string(pid, info.entry.args[0]);
+    const auto nr = static_cast<long>(info.entry.nr);
+    const bool at = call == Call::open ? nr == SYS_openat : nr == SYS_unlinkat;
+    if (at) return read_string(pid, info.entry.args[1]);
+#if defined(SYS_open) && defined(SYS_unlink)
+    if (nr == (call == Call::open ? SYS_open : SYS_unlink)) return read_string(pid, info.entry.args[0]);
 #endif
     return "";
 }
@@ -61,7 +67,7 @@ inline int status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status
 
 // Runs args[0] in `dir` like run_in, stopping at `stop`. `reached` tells
 // whether the program made that call.
-inline RunResult run_traced(const fs::path &dir, const std::vector<std::string> &args, const OpenStop &stop,
+inline RunResult run_traced(const fs::path &dir, const std::vector<std::string> &args, const CallStop &stop,
                             bool *reached) {
     using namespace traced_run_detail;
     *reached = false;
@@ -100,7 +106,7 @@ inline RunResult run_traced(const fs::path &dir, const std::vector<std::string> 
         }
         const bool syscall_stop = WSTOPSIG(status) == (SIGTRAP | 0x80), event_stop = status >> 16 != 0;
         signal_to_pass = syscall_stop || event_stop ? 0 : WSTOPSIG(status);
-        if (!syscall_stop || opened_path(pid) != stop.file || ++seen != stop.occurrence) continue;
+        if (!syscall_stop || path_of(pid, stop.call) != stop.file || ++seen != stop.occurrence) continue;
 
         *reached = true;
         if (stop.on_entry) stop.on_entry(pid);
@@ -126,13 +132,13 @@ inline RunResult run_traced(const fs::path &dir, const std::vector<std::string> 
 // Takes `path` away while the program is inside the call, so that the call
 // fails as if the file had been removed, and puts it back before the program
 // goes on: a file step that fails, with the file itself as it was.
-inline OpenStop fail_open(const fs::path &path, const std::string &name, int occurrence) {
+inline CallStop fail_call(Call call, const fs::path &path, const std::string &name, int occurrence) {
     const fs::path aside = path.string() + ".aside";
-    return {name, occurrence, [path, aside](pid_t) { fs::rename(path, aside); },
+    return {call, name, occurrence, [path, aside](pid_t) { fs::rename(path, aside); },
             [path, aside] { fs::rename(aside, path); }};
 }
 
 // Kills the program as it enters the call.
-inline OpenStop kill_at_open(const std::string &name, int occurrence) {
-    return {name, occurrence, [](pid_t pid) { kill(pid, SIGKILL); }, nullptr};
+inline CallStop kill_at(Call call, const std::string &name, int occurrence) {
+    return {call, name, occurrence, [](pid_t pid) { kill(pid, SIGKILL); }, nullptr};
 }
