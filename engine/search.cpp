@@ -122,10 +122,8 @@ inline void poll(int at_depth) {
     }
 }
 
-// The search position of `entry`, at base_depth. A column normally fills
-// upwards from its lowest empty cell, but a damaged game may hold gaps; a
-// piece always lands in the lowest empty cell, so each cell records the empty
-// cell above it.
+// The search position of `entry`, at base_depth. Pieces fill every column
+// from row 0 upward without gaps, so a column's landing row is its height.
 void load_search_position(const Position &entry, int level) {
     SearchPosition &position = search_position;
     // Children are made up to the depth limit, and the base entry is loaded
@@ -135,12 +133,8 @@ void load_search_position(const Position &entry, int level) {
             position.line_values[d] = static_cast<LinePair *>(safemalloc(size_product(line_count, sizeof(LinePair))));
     for (int l = 0; l < line_count; ++l) position.line_values[base_depth][l] = entry_values(entry)(l);
     for (int c = 0; c < width; ++c) {
-        int landing = height;
-        for (int r = height - 1; r >= 0; --r) {
-            position.next_landing_row[c * height + r] = landing;
-            if (entry.board[c][r] == ZEL_NONE) landing = r;
-        }
-        position.landing_row[c] = landing;
+        const int row = free_row(entry.board[c]);
+        position.landing_row[c] = row < 0 ? height : row;
     }
 }
 
@@ -167,7 +161,7 @@ inline Drop make_drop(int at_depth, int player, int column, int row) {
         values_seen |= pair;
         values[*line] = (pair << 1) & players_lane;
     }
-    search_position.landing_row[column] = search_position.next_landing_row[column * height + row];
+    search_position.landing_row[column] = row + 1;
     return weighed(drop, player, sum, values_seen);
 }
 

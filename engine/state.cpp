@@ -137,8 +137,6 @@ void build_cell_lines() {
     cell_line_first[cells] = next;
 
     search_position.landing_row = static_cast<std::int32_t *>(safemalloc(size_product(width, sizeof(std::int32_t))));
-    search_position.next_landing_row =
-        static_cast<std::int32_t *>(safemalloc(size_product(cells, sizeof(std::int32_t))));
 }
 
 void release_game() {
@@ -150,7 +148,6 @@ void release_game() {
     cell_lines = nullptr;
     for (LinePair *values : search_position.line_values) std::free(values);
     std::free(search_position.landing_row);
-    std::free(search_position.next_landing_row);
     search_position = SearchPosition{};
     for (int k = 0; k < positions_allocated; ++k) {
         std::free(position_stack[k].block);

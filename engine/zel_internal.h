@@ -49,8 +49,7 @@ struct SearchPosition {
     // Per depth, line_count pairs: the line values of the position examined
     // there. A depth gets its array the first time a search needs it.
     LinePair *line_values[ZEL_MAX_LEVEL + 1];
-    std::int32_t *landing_row;       // per column: where a piece dropped now lands, height when full
-    std::int32_t *next_landing_row;  // per cell: where the next piece lands once the cell is filled
+    std::int32_t *landing_row;  // per column: where a piece dropped now lands, height when full
 };
 extern SearchPosition search_position;
 

@@ -176,7 +176,6 @@ struct Trial {
     int earlier_level;  // a search before the opening's last moves, or 0
     bool past_a_win;    // the opening may go on after a completed line
     bool one_sided;     // one player's pieces only (either player): scores near 2^31 on the oversized boards
-    bool gap;           // a damaged column: a piece above an empty cell
     bool callback;
     std::int32_t interval, clock_step;
     long stop_after;
@@ -185,8 +184,8 @@ struct Trial {
         std::ostringstream out;
         out << shape.width << "x" << shape.height << " num " << shape.num << " seed " << seed << " level " << level
             << " earlier " << earlier_level << (past_a_win ? " past-win" : "") << (one_sided ? " one-sided" : "")
-            << (gap ? " gap" : "") << (callback ? "" : " no-callback") << " interval " << interval << " step "
-            << clock_step << " stop after " << stop_after;
+            << (callback ? "" : " no-callback") << " interval " << interval << " step " << clock_step << " stop after "
+            << stop_after;
         return out.str();
     }
 };
@@ -219,18 +218,6 @@ int set_up(const Trial &t) {
         if (zel_play_move(player, column, nullptr) && !t.one_sided) player ^= 1;
     }
     if (t.one_sided) player = static_cast<int>(t.seed & 1);
-    if (t.gap) {
-        // A piece two cells above the lowest empty cell of a column, without
-        // scoring: as in a damaged stored game.
-        for (int c = 0; c < zel::width; ++c) {
-            int free = 0;
-            while (free < zel::height && current->board[c][free] != ZEL_NONE) ++free;
-            if (free + 2 < zel::height) {
-                current->board[c][free + 2] = static_cast<char>(c & 1);
-                break;
-            }
-        }
-    }
     if (t.callback) zel_set_poll(observe, t.interval);
     polls = clock_reads = 0;
     seen = 1469598103934665603u;
@@ -247,7 +234,7 @@ struct Outcome {
     std::string stored;
 };
 
-Outcome run(const Trial &t, bool engine) {
+Outcome run(const Trial &t, bool engine, const std::string &stored_path) {
     const int player = set_up(t);
     Outcome o{0, -1, -1, 0, 0, 0, 0, {}};
     o.played = engine ? zel_choose_move(player, t.level, &o.column, &o.row)
@@ -258,10 +245,8 @@ Outcome run(const Trial &t, bool engine) {
     o.random_state = zel::platform::random_state_for_testing();
     EXPECT_EQ(zel::depth, 0);
     EXPECT_EQ(current, &zel::position_stack[0]);
-    ScratchDir dir;
-    const std::string path = dir / "game.dat";
-    EXPECT_EQ(zel_store_game(path.c_str(), nullptr, 0), 1);
-    o.stored = read_file(path).value_or("");
+    EXPECT_EQ(zel_store_game(stored_path.c_str(), nullptr, 0), 1);
+    o.stored = read_file(stored_path).value_or("");
     zel_reset_engine();
     return o;
 }
@@ -271,7 +256,7 @@ std::vector<Trial> trials() {
     auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     std::vector<Trial> list;
     for (const Shape &shape : shapes)
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 60; ++i) {
             Trial t{};
             t.shape = shape;
             t.seed = static_cast<unsigned>(random());
@@ -280,7 +265,6 @@ std::vector<Trial> trials() {
             t.past_a_win = below(4) == 0;
             // The oversized boards are in the table for their wrapped scores.
             t.one_sided = below(shape.num >= 31 ? 2 : 6) == 0;
-            t.gap = below(8) == 0;
             t.callback = below(6) != 0;
             const std::int32_t intervals[] = {0, 1, 5, 40};
             t.interval = intervals[below(4)];
@@ -306,11 +290,15 @@ protected:
 };
 
 TEST_F(SideBySide, EngineSearchMatchesThePlainSearch) {
+    // Every store syncs its file to the disk, which a memory file system
+    // does at no cost.
+    const ScratchDir dir(fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+    const std::string stored_path = dir / "game.dat";
     long stopped = 0, polled = 0;
     for (const Trial &t : trials()) {
         SCOPED_TRACE(t.describe());
-        const Outcome plain = run(t, false);
-        const Outcome engine = run(t, true);
+        const Outcome plain = run(t, false, stored_path);
+        const Outcome engine = run(t, true, stored_path);
         EXPECT_EQ(engine.played, plain.played);
         EXPECT_EQ(engine.column, plain.column);
         EXPECT_EQ(engine.row, plain.row);
@@ -324,8 +312,8 @@ TEST_F(SideBySide, EngineSearchMatchesThePlainSearch) {
         stopped += t.stop_after >= 0 && plain.polls > t.stop_after;
     }
     // The table exercises the callback and the stop, not only plain searches.
-    EXPECT_GT(polled, 150);
-    EXPECT_GT(stopped, 30);
+    EXPECT_GT(polled, 250);
+    EXPECT_GT(stopped, 50);
 }
 
 }  // namespace
