@@ -67,9 +67,9 @@ TEST(Referee, NamesTheMoveAndTheReasonOfABadReply) {
         {": > board.dat", "board.dat is 0 bytes long, not 42"},
         {"printf '\\001\\001' | dd of=board.dat bs=1 seek=37 conv=notrunc 2>/dev/null", "2 cells changed"},
         {"printf '\\002' | dd of=board.dat bs=1 seek=38 conv=notrunc 2>/dev/null",
-         "new piece in column 3 has code 2, not 1"},
+         "new piece in column 4 has code 2, not 1"},
         {"printf '\\001' | dd of=board.dat bs=1 seek=31 conv=notrunc 2>/dev/null",
-         "new piece in column 3 does not rest on the lowest free cell"},
+         "new piece in column 4 does not rest on the lowest free cell"},
     };
     ScratchDir scripts;
     for (const Case &c : cases) {
@@ -93,10 +93,10 @@ TEST(Referee, EndsTheGameAtTheFirstCompletedLine) {
         const char *column;  // side 1's winning move
         const char *result;
     } cases[] = {
-        {"vertical", "0,1,0,1,0,1", "0", "game 1: X human wins in move 7"},
-        {"horizontal", "0,0,1,1,2,2", "3", "game 1: X human wins in move 7"},
-        {"rising", "0,1,1,2,3,2,2,3,6,3", "3", "game 1: X human wins in move 11"},
-        {"falling", "6,5,5,4,3,4,4,3,0,3", "3", "game 1: X human wins in move 11"},
+        {"vertical", "121212", "1", "game 1: X human wins in move 7"},
+        {"horizontal", "112233", "4", "game 1: X human wins in move 7"},
+        {"rising", "1223433474", "4", "game 1: X human wins in move 11"},
+        {"falling", "7665455414", "4", "game 1: X human wins in move 11"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.direction);
@@ -109,11 +109,11 @@ TEST(Referee, EndsTheGameAtTheFirstCompletedLine) {
 }
 
 TEST(Referee, AsksAHumanAgainUntilTheColumnCanBePlayed) {
-    // Column 0 is full after the opening; the input ends after one good move.
-    const Match match = referee({"human", "random", "--quiet", "--opening", "0,0,0,0,0,0"}, "0\n7\nthree\n3\n");
+    // Column 1 is full after the opening; the input ends after one good move.
+    const Match match = referee({"human", "random", "--quiet", "--opening", "111111"}, "1\n8\nthree\n4\n");
     EXPECT_EQ(match.run.status, 0);
     const std::string &out = match.run.out;
-    EXPECT_NE(out.find("column 0 is full"), std::string::npos) << out;
+    EXPECT_NE(out.find("column 1 is full"), std::string::npos) << out;
     const std::size_t no_such = out.find("no such column");
     ASSERT_NE(no_such, std::string::npos) << out;
     EXPECT_NE(out.find("no such column", no_such + 1), std::string::npos) << out;
