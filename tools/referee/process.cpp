@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,10 +82,12 @@ Fd standard_input(const std::optional<std::string> &input) {
 // Kills whatever is left in the group (the player's own children among it),
 // reaps the player, and then every member that was handed to this process
 // when its parent died (this process may be a child subreaper).
-int kill_group_and_reap(pid_t pid) {
+int kill_group_and_reap(pid_t pid, long &max_rss_kb) {
     kill(-pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+    max_rss_kb = usage.ru_maxrss;
     for (;;) {
         const pid_t reaped = waitpid(-pid, nullptr, 0);
         if (reaped < 0 && errno != EINTR) break;
@@ -195,7 +198,7 @@ ProcessOutcome run_process(const ProcessSpec &spec) {
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     outcome.seconds = elapsed.count();
-    const int status = kill_group_and_reap(pid);
+    const int status = kill_group_and_reap(pid, outcome.max_rss_kb);
     // What the program wrote before it ended is still in the pipes; a writer
     // that escaped the group could keep them open, so nothing waits for their end.
     while (out_open && out.drain() && outcome.out_bytes < (std::size_t{1} << 20)) {

@@ -32,6 +32,7 @@ struct ProcessOutcome {
     std::string out, err;                      // the first output_limit bytes of each
     std::size_t out_bytes = 0, err_bytes = 0;  // how much it printed in all
     double seconds = 0;                        // from start to end
+    long max_rss_kb = 0;                       // its largest resident set
 
     // The exit status, or 128 + the signal, as a shell reports it.
     int shell_status() const { return signal ? 128 + signal : exit_status; }
