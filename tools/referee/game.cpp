@@ -113,7 +113,7 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context) {
         }
         side = 3 - side;
     }
-    context.console.print(text);
+    outcome.text = std::move(text);
     return outcome;
 }
 

@@ -37,6 +37,7 @@ struct GameOutcome {
     GameEnd end = GameEnd::finished;
     GameRecord record;    // complete when finished
     std::string problem;  // why a game could not be set up (it then stops the match)
+    std::string text;     // what is left to print about a finished game: its end, at least
 };
 
 GameOutcome play_game(const GameSetup &setup, const GameContext &context);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -59,13 +60,14 @@ public:
     Results &operator=(const Results &) = delete;
 
     int fd() const { return event_fd_; }
+    // Hands the item over and waits until the main thread has dealt with it,
+    // so that no worker starts a game after the one that ended the match.
     void push(Item item) {
-        {
-            const std::lock_guard lock(mutex_);
-            items_.push_back(std::move(item));
-        }
-        const std::uint64_t one = 1;
+        std::unique_lock lock(mutex_);
+        items_.push_back(std::move(item));
+        const std::uint64_t mine = ++pushed_, one = 1;
         [[maybe_unused]] const ssize_t ignored = write(event_fd_, &one, sizeof one);
+        handled_changed_.wait(lock, [&] { return handled_ >= mine; });
     }
     std::deque<Item> take() {
         std::uint64_t count;
@@ -73,11 +75,20 @@ public:
         const std::lock_guard lock(mutex_);
         return std::exchange(items_, {});
     }
+    void handled(std::size_t count) {
+        {
+            const std::lock_guard lock(mutex_);
+            handled_ += count;
+        }
+        handled_changed_.notify_all();
+    }
 
 private:
     int event_fd_;
     std::mutex mutex_;
+    std::condition_variable handled_changed_;
     std::deque<Item> items_;
+    std::uint64_t pushed_ = 0, handled_ = 0;
 };
 
 bool has_human(const std::vector<Player> &players) {
@@ -151,7 +162,7 @@ int run_match(const MatchSettings &settings) {
     const bool plain_progress = !console.keeps_status_line() && !human;
     double next_progress = settings.progress_seconds;
     int stopped_by = 0, running = worker_count;
-    bool failed = false;
+    bool failed = false, decided = false;
     while (running > 0) {
         console.status(progress_text(report, standings, total, elapsed()));
         int wait_ms = 1000;
@@ -164,7 +175,8 @@ int run_match(const MatchSettings &settings) {
             stopped_by = static_cast<int>(signal_info.ssi_signo);
             stop_games();
         }
-        for (Results::Item &item : results.take()) {
+        std::deque<Results::Item> items = results.take();
+        for (Results::Item &item : items) {
             if (item.worker_done) {
                 --running;
                 continue;
@@ -176,7 +188,10 @@ int run_match(const MatchSettings &settings) {
                 failed = true;
                 stop_games();
             }
-            if (outcome.end != GameEnd::finished) continue;
+            // Games that end after the sequential test decided do not count:
+            // the match stopped at the game that decided it.
+            if (outcome.end != GameEnd::finished || decided) continue;
+            console.print(outcome.text);
             standings.add(settings.games[item.game], outcome.record);
             if (const std::string problem = records.append(outcome.record); !problem.empty()) {
                 console.note("referee: " + problem);
@@ -186,7 +201,8 @@ int run_match(const MatchSettings &settings) {
             if (settings.sprt) {
                 const double llr = match_llr(report, standings);
                 console.print(sprt_text(*settings.sprt, llr) + "\n");
-                if (llr >= settings.sprt->upper_bound() || llr <= settings.sprt->lower_bound()) stop_games();
+                decided = llr >= settings.sprt->upper_bound() || llr <= settings.sprt->lower_bound();
+                if (decided) stop_games();
             }
             if (settings.report_every && standings.games() % settings.report_every == 0)
                 console.print("after " + std::to_string(standings.games()) + " games:\n" +
@@ -194,6 +210,7 @@ int run_match(const MatchSettings &settings) {
             if (plain_progress && settings.progress_seconds == 0)
                 console.note(progress_text(report, standings, total, elapsed()));
         }
+        results.handled(items.size());
         if (plain_progress && settings.progress_seconds > 0 && elapsed() >= next_progress && running > 0) {
             console.note(progress_text(report, standings, total, elapsed()));
             while (next_progress <= elapsed()) next_progress += settings.progress_seconds;

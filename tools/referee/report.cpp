@@ -15,7 +15,9 @@ std::string format(const char *pattern, double value) {
 
 std::string signed_elo(double elo) {
     if (std::isinf(elo)) return elo > 0 ? "+inf" : "-inf";
-    return format("%+.1f", elo);
+    // No "-0.0" for a difference that rounds to nothing.
+    const double rounded = std::round(elo * 10) / 10;
+    return format("%+.1f", rounded == 0 ? 0.0 : rounded);
 }
 
 std::string points_text(double points) { return format("%g", points); }
