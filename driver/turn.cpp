@@ -6,7 +6,6 @@
 
 #include "board_file.h"
 #include "zel.h"
-#include "zel_internal.h"
 
 std::int32_t own_side;
 std::int32_t opponent_side;
@@ -32,8 +31,9 @@ int count_pieces() {
 // would read outside a board of another size, and a side other than 1 or 2
 // would be stored again unchanged.
 int restored_game_is_own() {
-    return zel::width == BOARD_COLUMNS && zel::height == BOARD_ROWS && zel::num == GAME_NUM &&
-           (own_side == 1 || own_side == 2);
+    int width, height, num;
+    zel_game_shape(&width, &height, &num);
+    return width == BOARD_COLUMNS && height == BOARD_ROWS && num == GAME_NUM && (own_side == 1 || own_side == 2);
 }
 
 }  // namespace

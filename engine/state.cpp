@@ -226,3 +226,10 @@ void zel_reset_engine() {
     if (game_in_progress) release_game();
     poll_callback = nullptr;
 }
+
+void zel_game_shape(int *width, int *height, int *num) {
+    ZEL_ASSERT(game_in_progress);
+    if (width) *width = zel::width;
+    if (height) *height = zel::height;
+    if (num) *num = zel::num;
+}

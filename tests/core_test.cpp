@@ -57,6 +57,26 @@ TEST(ColumnOrder, StartsInTheCentreAndAlternatesOutward) {
     }
 }
 
+TEST(GameShape, ReportsTheStartedDimensionsToEachOutputGiven) {
+    struct Case {
+        int width, height, num;
+    } cases[] = {{7, 6, 4}, {5, 9, 3}, {1, 1, 1}, {3, 3, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.num);
+        zel_start_game(c.width, c.height, c.num);
+        int width = -1, height = -1, num = -1;
+        zel_game_shape(&width, &height, &num);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(num, c.num);
+        int only = -1;
+        zel_game_shape(nullptr, &only, nullptr);
+        EXPECT_EQ(only, c.height);
+        zel_game_shape(nullptr, nullptr, nullptr);
+        zel_finish_game();
+    }
+}
+
 TEST_F(StandardGame, StartsEmptyWithEveryLineOpen) {
     EXPECT_EQ(zel::line_count, 69);
     EXPECT_EQ(zel::full_line_value, 16);
@@ -345,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
         AssertionCase{"FinishWithoutGame", [] { zel_finish_game(); }, "game_in_progress"},
         AssertionCase{"FinishWhileSearching", [] { start_searching(); zel_finish_game(); }, "!move_in_progress"},
         AssertionCase{"ResetWhileSearching", [] { start_searching(); zel_reset_engine(); }, "!move_in_progress"},
+        AssertionCase{"ShapeWithoutGame", [] { zel_game_shape(nullptr, nullptr, nullptr); }, "game_in_progress"},
         AssertionCase{"PlayWithoutGame", [] { zel_play_move(0, 0, nullptr); }, "game_in_progress"},
         AssertionCase{"PlayWhileSearching", [] { start_searching(); zel_play_move(0, 0, nullptr); }, "!move_in_progress"},
         AssertionCase{"BoardWithoutGame", [] { zel_current_board(); }, "game_in_progress"},
