@@ -405,25 +405,31 @@ std::vector<int> pids_in(const std::string &path) {
 TEST(HostilePlayers, NoProcessOutlivesItsGame) {
     ScratchDir dir;
     const std::string pids = dir / "pids";
+    // Every run first looks for the children that earlier runs left, even as
+    // zombies, while the match goes on, and names one it finds on stdout.
+    const std::string look = "for pid in $(cat " + pids +
+                             " 2>/dev/null); do [ -e /proc/$pid ] && echo alive $pid; done\n" +
+                             "sleep 600 & echo $! >> " + pids + "\n";
     struct Case {
         const char *what;
         std::string script;
         std::vector<std::string> options;
         int status;
     } cases[] = {
-        {"its children when it replied", "sleep 600 & echo $! >> " + pids + "\n" + LEFTMOST, {}, 0},
-        {"its children at the timeout", "sleep 600 & echo $! >> " + pids + "; exec sleep 600", {"--timeout", "0.5"}, 1},
+        {"its children when it replied", look + LEFTMOST, {}, 0},
+        {"its children at the timeout", look + "exec sleep 600", {"--timeout", "0.5"}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string player = script(dir, "player", c.script);
         fs::remove(pids);
-        std::vector<std::string> args = {player, "random", "--quiet"};
+        std::vector<std::string> args = {player, "random", "--quiet", "--games", "2"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Match match = referee(args);
         EXPECT_EQ(match.run.status, c.status) << match.run.out;
+        EXPECT_EQ(match.run.out.find("alive"), std::string::npos) << match.run.out;
         const std::vector<int> children = pids_in(pids);
-        EXPECT_FALSE(children.empty());
+        EXPECT_GE(children.size(), 2u);
         for (int pid : children) EXPECT_FALSE(process_exists(pid)) << "process " << pid << " lives on";
     }
 }

@@ -152,6 +152,7 @@ int run_match(const MatchSettings &settings) {
     };
     const int worker_count = static_cast<int>(std::min<std::size_t>(settings.games.size(), settings.concurrency));
     std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(worker_count));
     for (int i = 0; i < worker_count; ++i) workers.emplace_back(worker);
 
     const auto start = std::chrono::steady_clock::now();

@@ -10,7 +10,7 @@
 namespace referee {
 
 std::optional<std::vector<int>> parse_opening(const std::string &text, std::string *problem) {
-    const std::optional<std::vector<int>> moves = parse_moves(text, problem);
+    std::optional<std::vector<int>> moves = parse_moves(text, problem);
     if (!moves || !opening_position(*moves, problem)) return std::nullopt;
     return moves;
 }
@@ -31,7 +31,8 @@ std::optional<std::vector<std::vector<int>>> read_openings(const std::string &pa
         std::string why;
         const auto opening = parse_opening(line.substr(first, last - first + 1), &why);
         if (!opening) {
-            *problem = path + " line " + std::to_string(line_number) + ": " + why;
+            *problem = path;
+            *problem += " line " + std::to_string(line_number) + ": " + why;
             return std::nullopt;
         }
         openings.push_back(*opening);

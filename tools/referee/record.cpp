@@ -157,7 +157,8 @@ std::optional<std::vector<GameRecord>> read_records(const std::string &path, std
         std::string why;
         const std::optional<GameRecord> record = parse_record_line(line, &why);
         if (!record) {
-            *problem = path + " line " + std::to_string(line_number) + ": not a game record (" + why + ")";
+            *problem = path;
+            *problem += " line " + std::to_string(line_number) + ": not a game record (" + why + ")";
             return std::nullopt;
         }
         records.push_back(*record);

@@ -104,7 +104,7 @@ std::string crosstable_text(const ReportSettings &settings, const Standings &sta
         name_width = std::max(name_width, player_label(settings, static_cast<int>(i)).size());
         for (const std::string &cell : cells[i]) cell_width = std::max(cell_width, cell.size());
     }
-    const auto pad = [](std::string text, std::size_t width) {
+    const auto pad = [](const std::string &text, std::size_t width) {
         return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
     };
     std::string text =
