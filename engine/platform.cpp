@@ -22,7 +22,7 @@ std::int32_t real_clock() {
         static_cast<std::uint32_t>((monotonic_ns(CLOCK_MONOTONIC) - program_start_ns) / 1000000));
 }
 
-#ifdef CLOCK_MONOTONIC_COARSE
+#if defined(CLOCK_MONOTONIC_COARSE) && !defined(__EMSCRIPTEN__)
 // The coarse clock is the same clock read at its last tick: cheaper to read
 // than the fine one, never ahead of it, and behind it by about a tick.
 std::int64_t coarse_margin_ms() {
@@ -34,7 +34,26 @@ std::int64_t coarse_margin_ms() {
 const std::int64_t coarse_margin = coarse_margin_ms();
 #endif
 
+#ifdef __EMSCRIPTEN__
+// In WebAssembly every clock read is a call out to the browser's clock,
+// which costs several search invocations; there is no coarse clock. After a
+// read that found the deadline ahead, the next reads are skipped: a deadline
+// is seen at most CLOCK_READ_SKIP calls late (a few microseconds), and while
+// it has passed every call reads, so the catch-up after a stall is kept.
+constexpr int CLOCK_READ_SKIP = 15;
+int reads_to_skip = 0;
+#endif
+
 bool real_clock_reached(std::int32_t deadline) {
+#ifdef __EMSCRIPTEN__
+    if (reads_to_skip > 0) {
+        --reads_to_skip;
+        return false;
+    }
+    if (real_clock() >= deadline) return true;
+    reads_to_skip = CLOCK_READ_SKIP;
+    return false;
+#else
 #ifdef CLOCK_MONOTONIC_COARSE
     // Only a deadline within the margin of the coarse clock needs the fine one.
     if (coarse_margin >= 0) {
@@ -44,6 +63,7 @@ bool real_clock_reached(std::int32_t deadline) {
     }
 #endif
     return real_clock() >= deadline;
+#endif
 }
 
 long long real_calendar() { return static_cast<long long>(std::time(nullptr)); }

@@ -1,0 +1,102 @@
+// The page's binding: arguments the engine would assert on are refused, the
+// queries report the engine's game, and the time budget stops a search.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "binding.h"
+#include "zel.h"
+
+namespace {
+
+class Binding : public ::testing::Test {
+protected:
+    void TearDown() override { zelweb_start_game(0, 0, 0); }  // a refused start leaves no game
+};
+
+TEST_F(Binding, RefusesWhatTheEngineWouldAssertOn) {
+    // No game: every call answers without asserting.
+    EXPECT_EQ(zelweb_start_game(0, 6, 4), 0);
+    EXPECT_EQ(zelweb_play_move(0, 0), -1);
+    EXPECT_EQ(zelweb_choose_move(0, 1, 100), -1);
+    EXPECT_EQ(zelweb_cell(0, 0), ZEL_NONE);
+    EXPECT_EQ(zelweb_winner(), ZEL_NONE);
+    EXPECT_EQ(zelweb_winning_line(0), -1);
+
+    struct {
+        int width, height, num;
+    } refused_shapes[] = {{0, 6, 4}, {7, 0, 4}, {7, 6, 0}, {ZELWEB_MAX_SIDE + 1, 6, 4}, {7, -1, 4}, {7, 6, 31}};
+    for (auto shape : refused_shapes) {
+        ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);
+        EXPECT_EQ(zelweb_start_game(shape.width, shape.height, shape.num), 0)
+            << shape.width << " x " << shape.height << ", " << shape.num;
+        // The game before is gone.
+        EXPECT_EQ(zelweb_play_move(0, 3), -1);
+        EXPECT_EQ(zelweb_cell(0, 0), ZEL_NONE);
+    }
+
+    ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);
+    // A second start replaces the game instead of failing "!game_in_progress".
+    ASSERT_EQ(zelweb_start_game(5, 4, 3), 1);
+    EXPECT_EQ(zelweb_play_move(0, 5), -1);
+    EXPECT_EQ(zelweb_play_move(0, -1), -1);
+    EXPECT_EQ(zelweb_cell(5, 0), ZEL_NONE);
+    EXPECT_EQ(zelweb_cell(0, 4), ZEL_NONE);
+    for (int level : {0, ZEL_MAX_LEVEL + 1}) EXPECT_EQ(zelweb_choose_move(0, level, 100), -1) << level;
+    EXPECT_EQ(zelweb_choose_move(0, 4, 0), -1);
+    EXPECT_EQ(zelweb_winning_line(0), -1);  // nobody has won
+}
+
+TEST_F(Binding, ReportsTheGameAndItsWinningLine) {
+    ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);
+    // Player 1 completes the falling diagonal (3,0), (2,1), (1,2), (0,3).
+    const int columns[] = {2, 3, 1, 2, 1, 1, 0, 0, 0, 0};
+    int rows[10];
+    for (int i = 0; i < 10; ++i) rows[i] = zelweb_play_move(i % 2, columns[i]);
+    EXPECT_EQ(rows[1], 0);
+    EXPECT_EQ(rows[9], 3);
+    EXPECT_EQ(zelweb_cell(3, 0), 1);
+    EXPECT_EQ(zelweb_cell(2, 0), 0);
+    EXPECT_EQ(zelweb_cell(3, 1), ZEL_NONE);
+    EXPECT_EQ(zelweb_winner(), 1);
+    EXPECT_EQ(zelweb_score(0), 50);
+    EXPECT_EQ(zelweb_score(1), 80);
+    EXPECT_EQ(zelweb_board_full(), 0);
+    int ends[4];
+    for (int i = 0; i < 4; ++i) ends[i] = zelweb_winning_line(i);
+    EXPECT_EQ((std::vector<int>(ends, ends + 4)), (std::vector<int>{3, 0, 0, 3}));
+    EXPECT_EQ(zelweb_winning_line(4), -1);
+}
+
+TEST_F(Binding, PlaysAndReportsTheChosenMove) {
+    // Player 0 has (0,0) and (1,0): column 2 completes the row at once.
+    ASSERT_EQ(zelweb_start_game(4, 4, 3), 1);
+    zelweb_play_move(0, 0);
+    zelweb_play_move(1, 0);
+    zelweb_play_move(0, 1);
+    zelweb_play_move(1, 1);
+    EXPECT_EQ(zelweb_choose_move(0, 3, 10000), 2);
+    EXPECT_EQ(zelweb_chosen_row(), 0);
+    EXPECT_EQ(zelweb_cell(2, 0), 0);
+    EXPECT_EQ(zelweb_winner(), 0);
+    EXPECT_EQ(zelweb_budget_ran_out(), 0);
+}
+
+TEST_F(Binding, TheBudgetStopsADeepSearchWhichStillMoves) {
+    ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);
+    // Level 16 from the empty board takes far longer than the budget.
+    const int column = zelweb_choose_move(0, ZEL_MAX_LEVEL, 50);
+    EXPECT_GE(column, 0);
+    EXPECT_LT(column, 7);
+    EXPECT_EQ(zelweb_chosen_row(), 0);
+    EXPECT_EQ(zelweb_cell(column, 0), 0);
+    EXPECT_EQ(zelweb_budget_ran_out(), 1);
+
+    // A full board: no move, and the budget did not run out.
+    ASSERT_EQ(zelweb_start_game(1, 1, 1), 1);
+    ASSERT_EQ(zelweb_play_move(1, 0), 0);
+    EXPECT_EQ(zelweb_choose_move(0, 4, 50), -1);
+    EXPECT_EQ(zelweb_budget_ran_out(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "binding.h"
+
+#include <chrono>
+
+#include "zel.h"
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+// The search polls this often; the budget is checked on every poll.
+constexpr int POLL_INTERVAL_MS = 10;
+
+// The binding owns the engine: no other code starts or ends its games.
+bool game_set_up;
+
+steady::time_point search_start;
+steady::duration search_budget;
+bool budget_ran_out;
+int chosen_row = -1;
+
+void budget_poll() {
+    if (!budget_ran_out && steady::now() - search_start >= search_budget) {
+        budget_ran_out = true;
+        zel_stop_search();
+    }
+}
+
+}  // namespace
+
+int zelweb_start_game(int width, int height, int num) {
+    zel_reset_engine();
+    game_set_up = width >= 1 && width <= ZELWEB_MAX_SIDE && height >= 1 && height <= ZELWEB_MAX_SIDE && num >= 1 &&
+                  num <= ZELWEB_MAX_NUM;
+    if (game_set_up) zel_start_game(width, height, num);
+    return game_set_up;
+}
+
+int zelweb_play_move(int player, int column) {
+    int row = -1;
+    if (!game_set_up || !zel_play_move(player, column, &row)) return -1;
+    return row;
+}
+
+int zelweb_choose_move(int player, int level, int budget_ms) {
+    budget_ran_out = false;
+    if (!game_set_up || level < 1 || level > ZEL_MAX_LEVEL || budget_ms < 1) return -1;
+    search_start = steady::now();
+    search_budget = std::chrono::milliseconds(budget_ms);
+    zel_set_poll(budget_poll, POLL_INTERVAL_MS);
+    int column = -1;
+    if (!zel_choose_move(player, level, &column, &chosen_row)) return -1;
+    return column;
+}
+
+int zelweb_chosen_row() { return chosen_row; }
+
+int zelweb_budget_ran_out() { return budget_ran_out; }
+
+int zelweb_cell(int column, int row) {
+    if (!game_set_up) return ZEL_NONE;
+    int width, height;
+    zel_game_shape(&width, &height, nullptr);
+    if (column < 0 || column >= width || row < 0 || row >= height) return ZEL_NONE;
+    return static_cast<unsigned char>(zel_current_board()[column][row]);
+}
+
+int zelweb_score(int player) { return game_set_up ? zel_player_score(player) : 0; }
+
+int zelweb_winner() {
+    if (!game_set_up) return ZEL_NONE;
+    if (zel_has_won(0)) return 0;
+    if (zel_has_won(1)) return 1;
+    return ZEL_NONE;
+}
+
+int zelweb_board_full() { return game_set_up ? zel_board_full() : 0; }
+
+int zelweb_winning_line(int index) {
+    if (zelweb_winner() == ZEL_NONE || index < 0 || index > 3) return -1;
+    int ends[4];
+    zel_winning_line(&ends[0], &ends[1], &ends[2], &ends[3]);
+    return ends[index];
+}

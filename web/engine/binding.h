@@ -1,0 +1,45 @@
+// The page's entry points into the engine, exported from the WebAssembly
+// build to its worker. Plain C functions over the public zel interface, each
+// safe to call with any arguments: what the engine would assert on is
+// refused here with a result of -1 (or 0) instead, since an assertion would
+// end the worker.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The largest board side and winning length accepted; beyond them a game's
+// tables would outgrow what a page can use.
+#define ZELWEB_MAX_SIDE 64
+#define ZELWEB_MAX_NUM 30
+
+// Releases any game and starts an empty one; 1 when set up, 0 when a size is
+// outside 1 to ZELWEB_MAX_SIDE or num outside 1 to ZELWEB_MAX_NUM, and no
+// game is set up then. Nothing but these functions may use the engine.
+int zelweb_start_game(int width, int height, int num);
+
+// Drops a piece of player (0 or 1) into column; the row it landed in, or -1
+// when the column is full or does not exist, or no game is set up.
+int zelweb_play_move(int player, int column);
+
+// Chooses and plays player's move at level 1 to ZEL_MAX_LEVEL, the search
+// stopped once budget_ms milliseconds (at least 1) have passed; the column
+// played, or -1 when no column is free or an argument is refused.
+int zelweb_choose_move(int player, int level, int budget_ms);
+int zelweb_chosen_row(void);      // row of the last chosen move
+int zelweb_budget_ran_out(void);  // 1 when the budget stopped the last search
+
+// Queries on the game: the cell's player, or 2 (ZEL_NONE) when empty or off
+// the board; a player's score; the winner (0, 1 or 2 for nobody); 1 when the
+// board is full; one coordinate of the winning line's ends, index 0 to 3 for
+// first column, first row, second column, second row, or -1 without a winner.
+int zelweb_cell(int column, int row);
+int zelweb_score(int player);
+int zelweb_winner(void);
+int zelweb_board_full(void);
+int zelweb_winning_line(int index);
+
+#ifdef __cplusplus
+}
+#endif

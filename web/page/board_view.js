@@ -1,0 +1,90 @@
+// The board: one button per column, the cells inside it from the top row
+// down. The buttons are built once per board shape and then only restyled,
+// so the keyboard focus stays where it was while the game goes on.
+
+import { lastMoveCell, winningCells } from './game.js';
+
+export class BoardView {
+    // onColumn(column) is called when a column is chosen by click or key.
+    constructor(labels, board, onColumn) {
+        this.labels = labels;
+        this.board = board;
+        this.onColumn = onColumn;
+        this.shape = null;
+        this.focusColumn = 0;
+        board.addEventListener('click', (event) => {
+            const button = event.target.closest('button.column');
+            if (button) this.onColumn(Number(button.dataset.column));
+        });
+        board.addEventListener('keydown', (event) => this.moveFocus(event));
+    }
+
+    build(width, height) {
+        this.shape = { width, height };
+        this.board.style.setProperty('--columns', width);
+        this.board.style.setProperty('--rows', height);
+        this.labels.style.setProperty('--columns', width);
+        this.labels.style.setProperty('--rows', height);
+        this.labels.replaceChildren();
+        this.board.replaceChildren();
+        this.focusColumn = Math.min(this.focusColumn, width - 1);
+        for (let c = 0; c < width; ++c) {
+            const label = document.createElement('span');
+            label.textContent = String(c + 1);
+            this.labels.append(label);
+
+            const button = document.createElement('button');
+            button.type = 'button';
+            button.className = 'column';
+            button.dataset.column = String(c);
+            button.tabIndex = c === this.focusColumn ? 0 : -1;
+            for (let r = height - 1; r >= 0; --r) {
+                const cell = document.createElement('span');
+                cell.className = 'cell';
+                cell.dataset.column = String(c);
+                cell.dataset.row = String(r);
+                button.append(cell);
+            }
+            this.board.append(button);
+        }
+    }
+
+    // Draws `position` (a reply of the engine) after `moves`.
+    render(width, height, moves, position) {
+        if (!this.shape || this.shape.width !== width || this.shape.height !== height) this.build(width, height);
+        const last = lastMoveCell(moves, position);
+        const winning = new Set(winningCells(position.line).map(({ column, row }) => `${column},${row}`));
+        for (const button of this.board.children) {
+            const c = Number(button.dataset.column);
+            let free = 0;
+            for (const cell of button.children) {
+                const r = Number(cell.dataset.row);
+                const player = position.cells[c][r];
+                if (player === null) ++free;
+                cell.dataset.player = player === null ? '' : String(player);
+                cell.classList.toggle('last', last !== null && last.column === c && last.row === r);
+                cell.classList.toggle('winning', winning.has(`${c},${r}`));
+            }
+            button.setAttribute('aria-label', `Column ${c + 1}, ${free === 0 ? 'full' : `${free} free`}`);
+        }
+    }
+
+    // Arrow keys, Home and End move between the columns; Enter or Space on a
+    // column is its button's own click.
+    moveFocus(event) {
+        if (!this.shape) return;
+        const steps = { ArrowLeft: -1, ArrowRight: 1, Home: -Infinity, End: Infinity };
+        if (!(event.key in steps)) return;
+        event.preventDefault();
+        const target = Math.max(0, Math.min(this.shape.width - 1, this.focusColumn + steps[event.key]));
+        this.focus(target);
+    }
+
+    focus(column) {
+        const buttons = this.board.children;
+        buttons[this.focusColumn].tabIndex = -1;
+        this.focusColumn = column;
+        buttons[column].tabIndex = 0;
+        buttons[column].focus();
+    }
+}

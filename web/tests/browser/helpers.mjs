@@ -1,0 +1,97 @@
+// Drives the built page the way a player does, and reads back what it shows.
+import { pathToFileURL } from 'node:url';
+import { expect } from '@playwright/test';
+
+// Records every reply of the engine's worker in window.engineReplies, with
+// the page's clock at its arrival in `arrived`, so that a test can compare
+// the board with what the engine said it played.
+export async function recordEngineReplies(page) {
+    await page.addInitScript(() => {
+        window.engineReplies = [];
+        const PageWorker = window.Worker;
+        window.Worker = class extends PageWorker {
+            constructor(...args) {
+                super(...args);
+                this.addEventListener('message', (event) =>
+                    window.engineReplies.push({ ...event.data, arrived: performance.now() }),
+                );
+            }
+        };
+    });
+}
+
+// Opens the page from disk, recording the engine's replies.
+export async function openPage(page, testInfo) {
+    await recordEngineReplies(page);
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(pathToFileURL(testInfo.config.metadata.page).href);
+    await expect(page.locator('#status')).toHaveAttribute('data-state', /your-move|thinking/);
+    return errors;
+}
+
+// The board as shown: cells[column][row], row 0 at the bottom, each 0, 1 or null.
+export async function readBoard(page) {
+    return page.locator('#board').evaluate((board) =>
+        [...board.querySelectorAll('button.column')].map((button) => {
+            const cells = [];
+            for (const cell of button.querySelectorAll('.cell')) {
+                cells[Number(cell.dataset.row)] = cell.dataset.player === '' ? null : Number(cell.dataset.player);
+            }
+            return cells;
+        }),
+    );
+}
+
+export async function markedCells(page, className) {
+    return page.locator(`#board .cell.${className}`).evaluateAll((cells) =>
+        cells.map((cell) => [Number(cell.dataset.column), Number(cell.dataset.row)]),
+    );
+}
+
+export const engineMoves = (page) => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'move'));
+
+export const statusState = (page) => page.locator('#status').getAttribute('data-state');
+
+export const moveString = (page) => page.locator('#move-string').inputValue();
+
+// Waits until the engine is not thinking; returns the status state.
+export async function settled(page) {
+    await expect(page.locator('#status')).not.toHaveAttribute('data-state', 'thinking', { timeout: 60_000 });
+    return statusState(page);
+}
+
+export async function newGame(page, { width, height, num, first = 'human', level, budget } = {}) {
+    if (width !== undefined) await page.fill('#width', String(width));
+    if (height !== undefined) await page.fill('#height', String(height));
+    if (num !== undefined) await page.fill('#num', String(num));
+    await page.selectOption('#first', first);
+    if (level !== undefined) await page.selectOption('#level', String(level));
+    if (budget !== undefined) await page.fill('#budget', String(budget));
+    await page.click('#new-game');
+}
+
+// The only cell in which `after` differs from `before`, or a description of
+// what else changed.
+export function addedCell(before, after) {
+    const changed = [];
+    for (let c = 0; c < after.length; ++c) {
+        for (let r = 0; r < after[c].length; ++r) {
+            if (before[c][r] !== after[c][r]) changed.push({ column: c, row: r, was: before[c][r], now: after[c][r] });
+        }
+    }
+    return changed.length === 1 && changed[0].was === null ? changed[0] : { changed };
+}
+
+export const lowestFree = (cells, column) => cells[column].indexOf(null);
+
+// Plays one move by clicking its column; returns the board after the
+// engine's answer (or after the move itself when it ended the game).
+export async function clickColumn(page, column) {
+    const replies = (await engineMoves(page)).length;
+    await page.locator(`#board button.column[data-column="${column}"]`).click();
+    await expect
+        .poll(async () => (await statusState(page)) !== 'your-move' || (await engineMoves(page)).length > replies)
+        .toBe(true);
+    await settled(page);
+}

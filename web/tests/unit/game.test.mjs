@@ -1,0 +1,56 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { columnIsFull, lastMoveCell, lengthAfterTakeBack, winningCells } from '../../page/game.js';
+import { checkBudget, checkShape, columnOfKey } from '../../page/settings.js';
+
+test('take back goes back to before your last move', () => {
+    const cases = [
+        { moves: [], human: 0, length: null },
+        { moves: [3], human: 1, length: null },  // only the engine's opening move
+        { moves: [3], human: 0, length: 0 },  // the engine is thinking about its answer
+        { moves: [3, 4], human: 0, length: 0 },
+        { moves: [3, 4, 2], human: 1, length: 1 },
+        { moves: [3, 4, 2, 2], human: 1, length: 3 },  // your winning move, unanswered
+        { moves: [3, 4, 2, 2, 5], human: 0, length: 4 },
+    ];
+    for (const { moves, human, length } of cases) {
+        assert.equal(lengthAfterTakeBack(moves, human), length, JSON.stringify({ moves, human }));
+    }
+});
+
+test('the last move is the top piece of its column; a full column has its top cell taken', () => {
+    const position = { cells: [[0, 1, null], [1, 0, 1], [null, null, null]] };
+    assert.deepEqual(lastMoveCell([0, 1, 0], position), { column: 0, row: 1 });
+    assert.deepEqual(lastMoveCell([1], position), { column: 1, row: 2 });
+    assert.equal(lastMoveCell([], position), null);
+    assert.deepEqual([0, 1, 2].map((c) => columnIsFull(position, c)), [false, true, false]);
+});
+
+test('the winning line runs over every cell from one end to the other', () => {
+    const cases = [
+        { line: [[0, 0], [3, 0]], cells: [[0, 0], [1, 0], [2, 0], [3, 0]] },
+        { line: [[2, 1], [2, 4]], cells: [[2, 1], [2, 2], [2, 3], [2, 4]] },
+        { line: [[1, 0], [3, 2]], cells: [[1, 0], [2, 1], [3, 2]] },
+        { line: [[3, 0], [0, 3]], cells: [[3, 0], [2, 1], [1, 2], [0, 3]] },
+        { line: null, cells: [] },
+    ];
+    for (const { line, cells } of cases) {
+        assert.deepEqual(winningCells(line).map(({ column, row }) => [column, row]), cells);
+    }
+});
+
+test('board shapes and budgets outside what the page plays are refused', () => {
+    assert.equal(checkShape({ width: 4, height: 4, num: 3 }), null);
+    assert.equal(checkShape({ width: 12, height: 10, num: 6 }), null);
+    assert.equal(checkShape({ width: 4, height: 6, num: 5 }), null);  // vertical lines only
+    assert.match(checkShape({ width: 7.5, height: 6, num: 4 }), /4 to 12 columns; "7.5"/);
+    assert.match(checkShape({ width: 5, height: 5, num: 6 }), /6 in a row does not fit on a board of 5 × 5/);
+    assert.deepEqual(checkBudget(0.1), { budgetMs: 100 });
+    assert.deepEqual(checkBudget(60), { budgetMs: 60000 });
+    for (const seconds of [0.09, 60.1, NaN]) assert.ok(checkBudget(seconds).error, String(seconds));
+});
+
+test('the keyboard top row names columns 1 to 12', () => {
+    assert.deepEqual([...'1234567890-='].map(columnOfKey), [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
+    for (const key of ['a', 'Enter', '+', '', 'F1']) assert.equal(columnOfKey(key), null, key);
+});

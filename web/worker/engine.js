@@ -1,0 +1,59 @@
+// The engine's exports as plain functions on positions of the page. A game
+// is never kept between requests: each request sets up a fresh game and
+// replays its moves, so any list of moves the page holds can be asked about.
+
+const NONE = 2;  // ZEL_NONE: an empty cell, nobody has won
+
+export function openEngine(module) {
+    const call = (name) => module[`_zelweb_${name}`];
+    const start = call('start_game'), play = call('play_move'), choose = call('choose_move');
+    const chosenRow = call('chosen_row'), budgetRanOut = call('budget_ran_out');
+    const cell = call('cell'), score = call('score'), winner = call('winner');
+    const boardFull = call('board_full'), winningLine = call('winning_line');
+
+    // Sets up game.moves on a fresh board of game's shape, player 0 first.
+    // Stops at the first move the engine refuses (a full or missing column)
+    // and at a move made after somebody has won; the engine itself would
+    // still place that one. Returns which move was refused, or null.
+    function setUp(game) {
+        if (!start(game.width, game.height, game.num)) {
+            throw new Error(`the engine refuses a ${game.width} x ${game.height} board with ${game.num} in a row`);
+        }
+        for (const [index, column] of game.moves.entries()) {
+            if (winner() !== NONE) return { index, reason: 'over' };
+            if (!Number.isInteger(column) || play(index % 2, column) < 0) return { index, reason: 'column' };
+        }
+        return null;
+    }
+
+    // The position the engine now holds, on a board of game's shape.
+    function position(game, refused = null) {
+        const cells = [];
+        for (let c = 0; c < game.width; ++c) {
+            const column = [];
+            for (let r = 0; r < game.height; ++r) {
+                const player = cell(c, r);
+                column.push(player === NONE ? null : player);
+            }
+            cells.push(column);
+        }
+        const won = winner();
+        const ends = [0, 1, 2, 3].map(winningLine);
+        return {
+            cells,
+            scores: [score(0), score(1)],
+            winner: won === NONE ? null : won,
+            line: won === NONE ? null : [[ends[0], ends[1]], [ends[2], ends[3]]],
+            full: boardFull() === 1,
+            refused,
+        };
+    }
+
+    // Plays the move of the player to move; column -1 when none is free.
+    function chooseMove(player, level, budgetMs) {
+        const column = choose(player, level, budgetMs);
+        return { column, row: column < 0 ? -1 : chosenRow(), budgetRanOut: budgetRanOut() === 1 };
+    }
+
+    return { setUp, position, chooseMove, winner, boardFull, NONE };
+}

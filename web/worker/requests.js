@@ -1,0 +1,51 @@
+// The worker's message protocol. Every request names its kind and carries
+// the whole game, so the worker keeps nothing between requests:
+//
+//   { id, kind, game: { width, height, num, moves: [column, ...] }, ...fields }
+//
+// moves are 0-based columns, player 0 first. Each request gets one reply with
+// the same id and kind, or { id, kind: 'error', message }. A position in a
+// reply is
+//
+//   { cells: [[player or null, ... by row from the bottom], ... by column],
+//     scores: [score0, score1], winner: 0, 1 or null,
+//     line: [[column, row], [column, row]] (ends of the winning line) or null,
+//     full, refused: null or { index, reason: 'column' or 'over' } }
+//
+// where refused names the first move that could not be played; the position
+// is then the one before it. A new kind of request is one more handler here.
+
+export const handlers = {
+    // { } -> { position }
+    position(engine, request) {
+        const refused = engine.setUp(request.game);
+        return { position: engine.position(request.game, refused) };
+    },
+
+    // { level, budget_ms } -> { column, row, budget_ran_out, elapsed_ms, position }
+    // The player to move chooses and plays; column -1 when the game is over
+    // (or a move was refused) and nothing was played.
+    move(engine, request) {
+        const { game, level, budget_ms } = request;
+        const refused = engine.setUp(game);
+        let result = { column: -1, row: -1, budgetRanOut: false }, elapsed = 0;
+        if (!refused && engine.winner() === engine.NONE && !engine.boardFull()) {
+            const started = performance.now();
+            result = engine.chooseMove(game.moves.length % 2, level, budget_ms);
+            elapsed = performance.now() - started;
+        }
+        return {
+            column: result.column,
+            row: result.row,
+            budget_ran_out: result.budgetRanOut,
+            elapsed_ms: elapsed,
+            position: engine.position(game, refused),
+        };
+    },
+};
+
+export function handle(engine, request) {
+    const handler = Object.hasOwn(handlers, request.kind) ? handlers[request.kind] : null;
+    if (!handler) throw new Error(`unknown request "${request.kind}"`);
+    return { id: request.id, kind: request.kind, ...handler(engine, request) };
+}
