@@ -26,3 +26,7 @@ void board_to_cells(const char *const *board, unsigned char cells[BOARD_CELLS]);
 // file row; -1 and -1 when they are equal.
 void find_changed_cell(const unsigned char first[BOARD_CELLS], const unsigned char second[BOARD_CELLS], int *column,
                        int *row);
+
+// 1 when `board` is `saved` less one piece of `code` that is the top piece of
+// its column in `saved`, and no other cell differs.
+int lacks_only_top_piece(const unsigned char saved[BOARD_CELLS], const unsigned char board[BOARD_CELLS], int code);

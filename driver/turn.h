@@ -14,7 +14,7 @@ extern std::int32_t poll_count;
 // Ends the process with status 255, printing nothing, when `ok` is 0.
 void check_or_exit(int ok);
 
-// 1 when "mirtal.dat" can be opened for reading.
+// 1 when "mirtal.dat" is a regular file that can be opened for reading.
 int aux_file_exists();
 
 // 1 when "mirtal.dat" was deleted.

@@ -1,11 +1,14 @@
 // The board file exchange: reading and writing "board.dat", the translation
 // of the engine board and the search for the changed cell.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "board_file.h"
+#include "file_size_limit.h"
 #include "scratch.h"
 #include "zel.h"
 
@@ -82,10 +85,33 @@ TEST_F(BoardFile, NeverCreatesTheFile) {
 }
 
 TEST_F(BoardFile, WriteFailsWhenTheDataCannotReachTheFile) {
-    // /dev/full takes the stream's buffer and fails only when it is flushed at close.
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    fs::create_symlink("/dev/full", "board.dat");
+    write_file("board.dat", std::string(42, '\0'));
+    std::memcpy(board_cells, numbered(42).data(), BOARD_CELLS);
+    const FileSizeLimit limit(41);
     EXPECT_EQ(write_board_file(), 0);
+}
+
+TEST_F(BoardFile, RefusesAnythingButARegularFileAtOnce) {
+    // Each case runs in a child that an alarm ends if it waits on the file.
+    struct Case {
+        const char *what;
+        void (*make)();
+    } cases[] = {
+        {"a FIFO", [] { mkfifo("board.dat", 0644); }},
+        {"a link to a device", [] { fs::create_symlink("/dev/zero", "board.dat"); }},
+        {"a directory", [] { fs::create_directory("board.dat"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("board.dat");
+        c.make();
+        EXPECT_EXIT(
+            {
+                alarm(2);
+                std::exit(read_board_file() == 0 && write_board_file() == 0 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // An engine board of 7 columns of 6 cells, row 0 at the bottom.
@@ -147,6 +173,43 @@ TEST(FindChangedCell, ReportsTheFirstDifferenceInFileOrder) {
         find_changed_cell(first, second, &column, &row);
         EXPECT_EQ(column, c.column) << "first change expected at " << c.column << ", " << c.row;
         EXPECT_EQ(row, c.row) << "first change expected at " << c.column << ", " << c.row;
+    }
+}
+
+TEST(LacksOnlyTopPiece, TellsTheBoardWithoutTheLastReplyFromOthers) {
+    // Side 1 at (3,0) and (4,0), side 2 at (3,1): offsets 38, 39 and 31.
+    std::string saved(BOARD_CELLS, '\0');
+    saved[38] = saved[39] = 1;
+    saved[31] = 2;
+    auto without = [&](std::initializer_list<std::pair<int, int>> changes) {
+        std::string board = saved;
+        for (auto [offset, code] : changes) board[offset] = static_cast<char>(code);
+        return board;
+    };
+    std::string full_column = saved;  // column 0 full to the top row, offset 0 side 2's
+    for (int row = 5; row >= 0; --row) full_column[7 * row] = static_cast<char>(row % 2 ? 1 : 2);
+    std::string full_column_less_top = full_column;
+    full_column_less_top[0] = 0;
+    struct Case {
+        const char *what;
+        std::string saved, board;
+        int code, lacks;
+    } cases[] = {
+        {"side 2's top piece, for side 2", saved, without({{31, 0}}), 2, 1},
+        {"side 1's top piece, for side 1", saved, without({{39, 0}}), 1, 1},
+        {"a piece in the top row", full_column, full_column_less_top, 2, 1},
+        {"the opponent's piece", saved, without({{31, 0}}), 1, 0},
+        {"a piece under another", saved, without({{38, 0}}), 1, 0},
+        {"nothing missing", saved, saved, 1, 0},
+        {"another cell differs too", saved, without({{39, 0}, {40, 2}}), 1, 0},
+        {"a piece added instead", saved, without({{40, 1}}), 1, 0},
+        {"the piece replaced by the other code", saved, without({{39, 2}}), 1, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(lacks_only_top_piece(reinterpret_cast<const unsigned char *>(c.saved.data()),
+                                       reinterpret_cast<const unsigned char *>(c.board.data()), c.code),
+                  c.lacks)
+            << c.what;
     }
 }
 

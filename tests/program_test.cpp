@@ -4,22 +4,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "board_file.h"
 #include "referee/board.h"
 #include "scratch.h"
+#include "traced_run.h"
 #include "zel_internal.h"
 
 namespace {
@@ -226,25 +223,6 @@ TEST(Program, ContinuesItsStoredGame) {
     }
 }
 
-TEST(Program, WithoutItsGameTakesOnlyTheFirstDifferenceAsTheOpponentsMove) {
-    struct Case {
-        const char *what;
-        Board board;
-        Board opened;
-    } cases[] = {
-        {"three pieces", board({{35, 1}, {36, 2}, {29, 1}}), board({{36, 1}})},
-        {"two foreign codes", board({{2, 9}, {40, 7}}), board({{37, 1}})},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Scene scene;
-        scene.set_board(c.board);
-        const Board after = scene.completed_turn();
-        EXPECT_EQ(one_piece_added(c.opened, after, 2), "");
-        scene.expect_stored(after, 2);
-    }
-}
-
 TEST(Program, AddsNothingToABoardThatTheOpponentFilled) {
     std::vector<int> columns;
     for (int c = 0; c < 7; ++c)
@@ -299,13 +277,35 @@ TEST(ProgramFails, WhenTheBoardCannotBeRead) {
 }
 
 TEST(ProgramFails, WhenTheEarlierGameCannotBeDeleted) {
-    Scene scene;
-    scene.set_board(EMPTY);
-    fs::create_directory(scene.aux_path());
-    write_file(scene.aux_path() / "keep", "x");
-    const auto before = snapshot(scene.path());
-    expect_failed(scene.run());
-    EXPECT_EQ(snapshot(scene.path()), before);
+    const Game game = make_game({3, 3}, 1);
+    struct Case {
+        const char *what;
+        bool directory;  // else the game, taken away while the program deletes it
+    } cases[] = {
+        {"mirtal.dat a directory", true},
+        {"the delete fails", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.set_board(EMPTY);
+        if (c.directory) {
+            fs::create_directory(scene.aux_path());
+            write_file(scene.aux_path() / "keep", "x");
+        } else {
+            scene.set_aux(game.file);
+        }
+        const auto before = snapshot(scene.path());
+        if (c.directory) {
+            expect_failed(scene.run());
+        } else {
+            bool reached = false;
+            expect_failed(run_traced(scene.path(), {MIRTAL_PATH},
+                                     fail_call(Call::unlink, scene.aux_path(), "mirtal.dat", 1), &reached));
+            EXPECT_TRUE(reached);
+        }
+        EXPECT_EQ(snapshot(scene.path()), before);
+    }
 }
 
 // The stored game with the 4 bytes at `offset` replaced by `value`.
@@ -345,63 +345,32 @@ TEST(ProgramFails, WhenTheStoredGameCannotBeRestored) {
     }
 }
 
-// Gives `bytes` to the first reader of the fifo and, once it has taken them,
-// ends the fifo: every later open reads an empty file.
-bool serve_fifo_once(const fs::path &fifo, const std::string &bytes, const std::atomic<bool> &program_done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto give_up = [&] { return program_done || std::chrono::steady_clock::now() > deadline; };
-    int fd;
-    while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {  // ENXIO: no reader yet
-        if (errno != ENXIO || give_up()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    bool served = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    int unread = 0;
-    while (served && ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) {
-        if (give_up()) served = false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    close(fd);
-    // An open still waiting for a writer now sees the end of the file at once.
-    while (!program_done && std::chrono::steady_clock::now() < deadline) {
-        const int end = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (end >= 0) close(end);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return served;
-}
-
 TEST(ProgramFails, WhenTheSecondReadOfTheBoardFails) {
-    // board.dat is a fifo: the first read gets a whole board, the second an empty file.
+    // board.dat is taken away while the program opens it the second time.
     const Game game = make_game({3, 3, 4}, 1);
     struct Case {
         const char *what;
-        Board first_read;
+        Board board;
         std::optional<std::string> aux;
         bool aux_deleted;
     } cases[] = {
         {"restoring its game", with(game.board, 24, 2), game.file, false},
-        {"starting a game", board({{38, 1}, {31, 2}}), std::nullopt, false},
+        {"joining a game from the board", board({{38, 1}, {31, 2}}), std::nullopt, false},
+        {"replying to the opening move", board({{38, 1}}), std::nullopt, false},
         {"after deleting an earlier game", EMPTY, game.file, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
-        ASSERT_EQ(mkfifo(scene.board_path().c_str(), 0644), 0);
+        scene.set_board(c.board);
         if (c.aux) scene.set_aux(*c.aux);
         auto expected = snapshot(scene.path());
         if (c.aux_deleted) expected.erase("mirtal.dat");
 
-        std::atomic<bool> program_done = false;
-        RunResult run{};
-        std::thread program([&] {
-            run = scene.run();
-            program_done = true;
-        });
-        EXPECT_TRUE(serve_fifo_once(scene.board_path(), c.first_read, program_done));
-        program.join();
-
-        expect_failed(run);
+        bool reached = false;
+        expect_failed(run_traced(scene.path(), {MIRTAL_PATH}, fail_call(Call::open, scene.board_path(), "board.dat", 2),
+                                 &reached));
+        EXPECT_TRUE(reached);
         EXPECT_EQ(snapshot(scene.path()), expected);
     }
 }
@@ -415,40 +384,42 @@ void limit_file_size() {
 }
 
 TEST(ProgramFails, WhenItsGameCannotBeStored) {
+    // The game is written under a temporary name and renamed over mirtal.dat
+    // only when whole, so every failure leaves both files as they were.
+    const Game game = make_game({3, 3, 4}, 1);
     struct Case {
         const char *what;
         void (*in_child)();
-        bool link_into_missing_directory;
-        std::size_t largest_aux;  // the size mirtal.dat may have been cut to
+        bool temporary_name_taken;
     } cases[] = {
-        {"mirtal.dat cannot be created", nullptr, true, 0},
-        {"no byte can be written", limit_file_size<0>, false, 0},
-        {"the game is cut short", limit_file_size<1000>, false, 1000},
+        {"the temporary file cannot be created", nullptr, true},
+        {"no byte can be written", limit_file_size<0>, false},
+        {"the game is cut short", limit_file_size<1000>, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
-        scene.set_board(EMPTY);
-        if (c.link_into_missing_directory) fs::create_symlink("missing/mirtal.dat", scene.aux_path());
+        scene.set_aux(game.file);
+        scene.set_board(with(game.board, 24, 2));
+        if (c.temporary_name_taken) {
+            fs::create_directory(scene.path() / "mirtal.dat.tmp");
+            write_file(scene.path() / "mirtal.dat.tmp" / "keep", "x");
+        }
         const auto before = snapshot(scene.path());
         expect_failed(scene.run(c.in_child));
-        auto after = snapshot(scene.path());
-        if (!c.link_into_missing_directory) {
-            const std::string aux = read_file(scene.aux_path()).value_or("(missing)");
-            EXPECT_LE(aux.size(), c.largest_aux);
-            EXPECT_EQ(after.erase("mirtal.dat"), 1u);
-        }
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(snapshot(scene.path()), before);
     }
 }
 
 TEST(ProgramFails, WhenTheBoardCannotBeWritten) {
-    // /dev/full reads as an empty board and fails the write once it reaches the device.
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // board.dat is taken away while the program opens it to write.
     Scene scene;
-    fs::create_symlink("/dev/full", scene.board_path());
-    expect_failed(scene.run());
-    EXPECT_EQ(fs::read_symlink(scene.board_path()), "/dev/full");
+    scene.set_board(EMPTY);
+    bool reached = false;
+    expect_failed(
+        run_traced(scene.path(), {MIRTAL_PATH}, fail_call(Call::open, scene.board_path(), "board.dat", 3), &reached));
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(scene.board(), EMPTY);
     const std::optional<Restored> restored = restore(scene.aux_path());
     ASSERT_TRUE(restored) << "the game after the program's move is stored first";
     EXPECT_EQ(restored->side, 1);

@@ -11,8 +11,17 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+
+#include "file_size_limit.h"
 #include "scratch.h"
 #include "test_support.h"
 
@@ -274,12 +283,156 @@ TEST_F(Store, FailedStoreReturnsZeroAndKeepsTheGame) {
     const EngineState state = capture();
     const std::string paths[] = {(dir / "missing" / "game.dat").string(), dir.string()};
     for (const std::string &path : paths) EXPECT_EQ(zel_store_game(path.c_str(), "abcd", 4), 0) << path;
-    // A full disk shows only when the buffered bytes reach the device.
-    if (fs::exists("/dev/full")) {
-        EXPECT_EQ(zel_store_game("/dev/full", "abcd", 4), 0);
-    }
     EXPECT_TRUE(zel::game_in_progress);
     EXPECT_EQ(capture(), state);
+}
+
+TEST_F(Store, StoreThatFailsPartWayLeavesTheOldFile) {
+    zel_start_game(7, 6, 4);
+    play_alternating({3, 3});
+    ASSERT_EQ(zel_store_game(file.c_str(), "old!", 4), 1);
+    const std::string old_file = contents(file);
+    play_alternating({2, 4});
+    search_once(0, 4);  // five stack entries: the new file is longer than the old
+    const EngineState state = capture();
+    const rlim_t whole = 2926 + 608 * 5;
+    for (rlim_t bytes : {rlim_t{0}, rlim_t{10}, rlim_t{24 + 608 * 2 + 7}, rlim_t{whole - 1000}, whole - 1}) {
+        SCOPED_TRACE(::testing::Message() << "files stop at " << bytes << " bytes");
+        int stored;
+        {
+            const FileSizeLimit limit(bytes);
+            stored = zel_store_game(file.c_str(), "new!", 4);
+        }
+        EXPECT_EQ(stored, 0);
+        EXPECT_TRUE(contents(file) == old_file) << "the old file changed";
+        EXPECT_FALSE(fs::exists(file + ".tmp"));
+        EXPECT_EQ(capture(), state);
+    }
+    ASSERT_EQ(zel_store_game(file.c_str(), "new!", 4), 1);
+    EXPECT_EQ(contents(file).size(), whole);
+}
+
+// Mounts a file system of 16 KiB on `dir` in a mount namespace of its own:
+// only the calling process (a child of the test) sees it.
+bool mount_small_disk(const fs::path &dir) {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k") == 0;
+}
+
+// In a child: fills the small disk, then stores. Reports what went wrong on
+// stderr and exits with 0 when nothing did.
+[[noreturn]] void store_on_a_full_disk(const fs::path &dir) {
+    auto fail = [](const char *what) {
+        std::fprintf(stderr, "%s\n", what);
+        std::exit(1);
+    };
+    if (!mount_small_disk(dir)) fail("no small disk");
+    const std::string path = (dir / "game.dat").string(), filler = (dir / "filler").string();
+    zel_start_game(7, 6, 4);
+    if (!zel_store_game(path.c_str(), "old!", 4)) fail("the first store failed");
+    const std::string old_file = contents(path);
+    {
+        std::FILE *fill = std::fopen(filler.c_str(), "wb");
+        const std::string kibibyte(1024, 'x');
+        while (fill && std::fwrite(kibibyte.data(), 1, kibibyte.size(), fill) == kibibyte.size() &&
+               std::fflush(fill) == 0) {}
+        if (fill) std::fclose(fill);
+    }
+    play_alternating({3, 3});
+    if (zel_store_game(path.c_str(), "new!", 4) != 0) fail("the store on a full disk returned 1");
+    if (contents(path) != old_file) fail("the old file changed");
+    if (fs::exists(path + ".tmp")) fail("the temporary file is left");
+    fs::remove(filler);
+    if (zel_store_game(path.c_str(), "new!", 4) != 1) fail("the store with room again failed");
+    std::exit(0);
+}
+
+TEST_F(Store, StoreOnAFullDiskLeavesTheOldFile) {
+    const pid_t probe = fork();
+    if (probe == 0) _exit(mount_small_disk(dir) ? 0 : 1);
+    int status = 0;
+    waitpid(probe, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs CAP_SYS_ADMIN)";
+    EXPECT_EXIT(store_on_a_full_disk(dir), ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST_F(Store, TemporaryFileBesideTheTarget) {
+    zel_start_game(7, 6, 4);
+    play_alternating({3, 3});
+    ASSERT_EQ(zel_store_game(file.c_str(), "old!", 4), 1);
+    const std::string old_file = contents(file);
+    zel_finish_game();
+    zel_start_game(7, 6, 4);
+    play_alternating({2, 4, 1});
+    const EngineState state = capture();
+    const std::string temporary = file + ".tmp";
+    const fs::path elsewhere = dir / "elsewhere";
+    struct Case {
+        const char *what;
+        std::function<void()> prepare;
+        int stored;
+    } cases[] = {
+        {"left by a killed store: replaced", [&] { write_file(temporary, std::string(20000, 'x')); }, 1},
+        {"a link: removed, its target untouched",
+         [&] {
+             write_file(elsewhere, "keep");
+             fs::create_symlink(elsewhere, temporary);
+         },
+         1},
+        {"a directory in its place: the store fails",
+         [&] {
+             fs::create_directory(temporary);
+             write_file(fs::path(temporary) / "keep", "keep");
+         },
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(file, old_file);
+        c.prepare();
+        EXPECT_EQ(zel_store_game(file.c_str(), "new!", 4), c.stored);
+        EXPECT_EQ(capture(), state);
+        if (c.stored) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+            EXPECT_EQ(contents(file).size(), 3534u);
+            EXPECT_EQ(contents(file).substr(3530), "new!");
+        } else {
+            EXPECT_TRUE(contents(file) == old_file) << "the old file changed";
+            fs::remove_all(temporary);
+        }
+        if (fs::exists(elsewhere)) {
+            EXPECT_EQ(contents(elsewhere), "keep");
+        }
+    }
+}
+
+TEST_F(Store, StoreOverADirectoryFailsAndLeavesNoTemporaryFile) {
+    zel_start_game(7, 6, 4);
+    fs::create_directory(file);
+    write_file(fs::path(file) / "keep", "keep");
+    EXPECT_EQ(zel_store_game(file.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(contents(fs::path(file) / "keep"), "keep");
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+}
+
+TEST_F(Store, RestoreReadsOnlyTheTargetAndOnlyARegularFile) {
+    zel_start_game(7, 6, 4);
+    ASSERT_EQ(zel_store_game(file.c_str(), nullptr, 0), 1);
+    zel_finish_game();
+    // The whole game under the temporary name, and no target.
+    fs::rename(file, file + ".tmp");
+    EXPECT_EQ(zel_restore_game(file.c_str(), nullptr, 0), 0);
+    expect_no_game_left();
+    // A FIFO is refused without waiting for a writer; the alarm ends a wait.
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    const std::string fifo = file;
+    EXPECT_EXIT(
+        {
+            alarm(2);
+            std::exit(zel_restore_game(fifo.c_str(), nullptr, 0) == 0 && !zel::game_in_progress ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Store, MissingOrUnreadableFileIsRefused) {
@@ -357,9 +510,10 @@ TEST_F(Store, ShortFileClaimingAHugeGameIsRefusedBeforeTakingStorage) {
 // A stored 7 x 6 game with three stack entries and a 4-byte block, damaged in
 // one way per case.
 class DamagedFile : public Store {
-protected:
+public:
     static constexpr int POSITIONS = 3;
 
+protected:
     void SetUp() override {
         Store::SetUp();
         zel_start_game(7, 6, 4);
@@ -530,6 +684,134 @@ TEST_F(DamagedFile, FieldOutsideItsLimitsIsRefused) {
         std::string bytes = good;
         d.apply(bytes);
         expect_refused(bytes);
+    }
+}
+
+// Cell (c, r) of record k, and the offset of the line map's flag of that cell for line l.
+int cell_at(int k, int column, int row) { return record_at(k) + CELLS + column * 6 + row; }
+int flag_at(int column, int row, int line) { return map_at(DamagedFile::POSITIONS) + (column * 6 + row) * 69 + line; }
+
+// Gives record k the line values, scores and piece count that its cells give
+// under the file's own line map, so that a damage breaks only what it means to.
+void recount(std::string &bytes, int k) {
+    const int r = record_at(k);
+    int pieces = 0;
+    for (int cell = 0; cell < 42; ++cell) pieces += bytes[r + CELLS + cell] != ZEL_NONE;
+    put32(bytes, r + PIECES, pieces);
+    for (int p = 0; p < 2; ++p) {
+        std::int32_t score = 0;
+        for (int l = 0; l < 69; ++l) {
+            int on_line[3] = {0, 0, 0};
+            for (int cell = 0; cell < 42; ++cell)
+                if (bytes[map_at(DamagedFile::POSITIONS) + cell * 69 + l]) ++on_line[int(bytes[r + CELLS + cell])];
+            const std::int32_t value = on_line[p ^ 1] ? 0 : 1 << on_line[p];
+            put32(bytes, r + (p ? VALUES1 : VALUES0) + 4 * l, value);
+            score += value;
+        }
+        put32(bytes, r + (p ? SCORE1 : SCORE0), score);
+    }
+}
+
+void recount_all(std::string &bytes) {
+    for (int k = 0; k < DamagedFile::POSITIONS; ++k) recount(bytes, k);
+}
+
+void set_winner(std::string &bytes, int k, int winner) {
+    bytes[record_at(k) + WINNER] = static_cast<char>(winner);
+    bytes[record_at(k) + WINNER + 1] = 0;
+}
+
+// Record 0 with the bottom row (0,0) to (3,0) all player 0's: the file's game
+// has player 0 at (2,0) and (3,0), so (0,0) and (1,0) are added.
+void complete_bottom_row(std::string &bytes, int k) {
+    bytes[cell_at(k, 0, 0)] = 0;
+    bytes[cell_at(k, 1, 0)] = 0;
+    recount(bytes, k);
+}
+
+TEST_F(DamagedFile, PositionThatPlayCannotReachIsRefused) {
+    // The game holds player 0 at (2,0) and (3,0), player 1 at (3,1) and (4,0);
+    // column 0 is empty. Each damage breaks one rule and keeps the others.
+    const struct {
+        const char *what;
+        std::function<void(std::string &)> apply;
+        int restored;
+    } cases[] = {
+        {"recounted as it is", [](std::string &b) { recount_all(b); }, 1},
+        {"a piece above an empty cell",
+         [](std::string &b) {
+             b[cell_at(0, 0, 5)] = 0;
+             recount(b, 0);
+         },
+         0},
+        {"a piece above an empty cell in a scratch entry",
+         [](std::string &b) {
+             b[cell_at(2, 0, 5)] = 1;
+             recount(b, 2);
+         },
+         0},
+        {"num_pieces one more than the pieces",
+         [](std::string &b) { put32(b, record_at(0) + PIECES, get32(b, record_at(0) + PIECES) + 1); }, 0},
+        {"num_pieces one less in a scratch entry",
+         [](std::string &b) { put32(b, record_at(1) + PIECES, get32(b, record_at(1) + PIECES) - 1); }, 0},
+        // Line 1 is (1,0) to (4,0): player 1's piece at (4,0) blocks it for player 0.
+        {"a blocked line valued as if it were open", [](std::string &b) { set_line_value(b, 0, 0, 1, 4); }, 0},
+        // Line 68 is (3,2), (2,3), (1,4), (0,5): empty, so worth 1.
+        {"an empty line valued 2", [](std::string &b) { set_line_value(b, 0, 1, 68, 2); }, 0},
+        {"winner 0 without a full line", [](std::string &b) { set_winner(b, 0, 0); }, 0},
+        {"winner 1 in a scratch entry without a full line", [](std::string &b) { set_winner(b, 2, 1); }, 0},
+        {"a full line and winner 0",
+         [](std::string &b) {
+             complete_bottom_row(b, 0);
+             set_winner(b, 0, 0);
+         },
+         1},
+        {"a full line and no winner", [](std::string &b) { complete_bottom_row(b, 0); }, 0},
+        {"a full line of player 0 and winner 1",
+         [](std::string &b) {
+             complete_bottom_row(b, 0);
+             set_winner(b, 0, 1);
+         },
+         0},
+        {"a line map flag too many",
+         [](std::string &b) {
+             b[flag_at(0, 5, 0)] = 1;
+             recount_all(b);
+         },
+         0},
+        {"a line map flag missing",
+         [](std::string &b) {
+             b[flag_at(3, 0, 0)] = 0;
+             recount_all(b);
+         },
+         0},
+        {"lines 0 and 1 swapped in the map",
+         [](std::string &b) {
+             for (int cell = 0; cell < 42; ++cell)
+                 std::swap(b[flag_at(0, 0, 0) + cell * 69], b[flag_at(0, 0, 1) + cell * 69]);
+             recount_all(b);
+         },
+         0},
+        {"a floating piece, winner 0, 42 pieces and a map flag too many, all at once",
+         [](std::string &b) {
+             b[cell_at(0, 0, 5)] = 0;
+             set_winner(b, 0, 0);
+             put32(b, record_at(0) + PIECES, 42);
+             b[flag_at(6, 5, 0)] = 1;
+         },
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        c.apply(bytes);
+        if (c.restored) {
+            write_file(file, bytes);
+            EXPECT_EQ(zel_restore_game(file.c_str(), nullptr, 0), 1);
+            if (zel::game_in_progress) zel_finish_game();
+        } else {
+            expect_refused(bytes);
+        }
     }
 }
 
