@@ -286,6 +286,37 @@ TEST(Match, PlaysEachOpeningTwiceWithTheSidesSwapped) {
     EXPECT_NE(match.run.out.find("\n  pairs by points 0, 1/2, 1, 3/2, 2: "), std::string::npos) << match.run.out;
 }
 
+TEST(Match, TheProgramPlaysFromEveryOpeningOfABook) {
+    // Openings of 1 to 4 moves: each side of the program comes into games
+    // that it did not open, in a scratch directory of its own.
+    ScratchDir dir;
+    const std::string book = dir / "book", record = dir / "games";
+    write_file(book, "4\n44\n453\n4536\n");
+    struct Case {
+        std::vector<std::string> players;
+        int least_first_wins;
+    } cases[] = {
+        {{MIRTAL_PATH, "random"}, 7},
+        {{MIRTAL_PATH, MIRTAL_PATH}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.players[1]);
+        fs::remove(record);
+        std::vector<std::string> args = c.players;
+        for (const char *arg :
+             {"--openings", book.c_str(), "--quiet", "--concurrency", "4", "--record", record.c_str()})
+            args.push_back(arg);
+        const Match match = referee(args);
+        EXPECT_EQ(match.run.status, 0) << match.run.out;
+        EXPECT_EQ(match.games, 8);
+        EXPECT_EQ(match.failed, 0) << match.run.out;
+        EXPECT_GE(match.first_wins, c.least_first_wins) << match.run.out;
+        const std::vector<referee::GameRecord> games = records_of(record);
+        EXPECT_EQ(games.size(), 8u);
+        for (const referee::GameRecord &game : games) EXPECT_EQ(referee::check_record(game), "");
+    }
+}
+
 TEST(Match, ThreePlayersPlayARoundRobinWithACrosstable) {
     ScratchDir dir;
     const std::string leftmost = script(dir, "leftmost", LEFTMOST), record = dir / "games";
