@@ -379,11 +379,16 @@ TEST(Progress, ATerminalSeesOneLineUpdatedInPlace) {
 }
 
 TEST(Progress, PlainLinesWhenStandardErrorIsNoTerminal) {
-    const Match match = referee({"random", "random", "--games", "3", "--quiet", "--progress", "0"});
+    const Match match =
+        referee({"random", "random", "--games", "3", "--quiet", "--progress", "0", "--report-every", "2"});
     EXPECT_EQ(match.run.status, 0);
     EXPECT_EQ(match.run.err.find('\r'), std::string::npos);
     for (const char *line : {"1 of 3 games, score ", "2 of 3 games, score ", "3 of 3 games, score "})
         EXPECT_NE(match.run.err.find(line), std::string::npos) << match.run.err;
+    // The statistics after every 2 games go to standard output, as at the end.
+    const std::size_t report = match.run.out.find("\nafter 2 games:\nrandom vs random: ");
+    EXPECT_NE(report, std::string::npos) << match.run.out;
+    EXPECT_EQ(match.run.out.find("\nafter ", report + 1), std::string::npos) << match.run.out;
 }
 
 TEST(HostilePlayers, ForfeitWithTheReasonAndHarmNothing) {
