@@ -180,7 +180,7 @@ ProcessOutcome run_process(const ProcessSpec &spec) {
         const int exit_entry = watch(pidfd.get()), out_entry = watch(out_open ? out.fd.get() : -1),
                   err_entry = watch(err_open ? err.fd.get() : -1), stop_entry = watch(spec.stop_fd);
         if (poll(entries, count, wait_ms) < 0 && errno != EINTR) {
-            outcome.stopped = true;
+            outcome.start_failure = std::string("cannot watch the run: ") + std::strerror(errno);
             break;
         }
         if (out_entry >= 0 && readable(entries[out_entry])) out_open = out.drain();

@@ -24,7 +24,7 @@ struct ProcessSpec {
 };
 
 struct ProcessOutcome {
-    std::string start_failure;                 // empty when the program was started
+    std::string start_failure;                 // empty when the program was started and watched to its end
     bool timed_out = false;                    // killed at the deadline
     bool stopped = false;                      // killed because stop_fd turned readable
     int exit_status = -1;                      // when it exited
