@@ -30,14 +30,14 @@ struct Match {
 // every scratch directory is gone.
 Match referee(const std::vector<std::string> &args, const std::string &input = "", int stderr_fd = -1) {
     ScratchDir dir, tmp;
-    referee::ProcessSpec spec;
-    spec.argv = {"/usr/bin/env", "TMPDIR=" + tmp.path().string(), REFEREE_PATH};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.dir_path = dir.path().string();
-    spec.input = input;
-    spec.output_limit = std::size_t{1} << 30;
-    spec.stderr_fd = stderr_fd;
-    const referee::ProcessOutcome outcome = referee::run_process(spec);
+    referee::ProcessSetup setup;
+    setup.argv = {"/usr/bin/env", "TMPDIR=" + tmp.path().string(), REFEREE_PATH};
+    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+    setup.dir_path = dir.path().string();
+    setup.input = input;
+    setup.output_limit = std::size_t{1} << 30;
+    setup.stderr_fd = stderr_fd;
+    const referee::ProcessOutcome outcome = referee::run_process(setup);
     Match match;
     match.run = {outcome.shell_status(), outcome.out, outcome.err};
     match.max_rss_kb = outcome.max_rss_kb;

@@ -56,13 +56,13 @@ struct RunResult {
 // waits. `in_child` (async-signal-safe calls only) runs in the child before exec.
 inline RunResult run_in(const fs::path &dir, const std::vector<std::string> &args, void (*in_child)() = nullptr,
                         const std::string &input = "") {
-    referee::ProcessSpec spec;
-    spec.argv = args;
-    spec.dir_path = dir.string();
-    spec.input = input;
-    spec.output_limit = std::size_t{1} << 30;
-    spec.in_child = in_child;
-    const referee::ProcessOutcome outcome = referee::run_process(spec);
+    referee::ProcessSetup setup;
+    setup.argv = args;
+    setup.dir_path = dir.string();
+    setup.input = input;
+    setup.output_limit = std::size_t{1} << 30;
+    setup.in_child = in_child;
+    const referee::ProcessOutcome outcome = referee::run_process(setup);
     if (!outcome.start_failure.empty()) return {-1, "", outcome.start_failure};
     return {outcome.shell_status(), outcome.out, outcome.err};
 }

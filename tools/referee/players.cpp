@@ -49,12 +49,12 @@ Move program_move(const Player &player, int dir_fd, const Cells &cells, int side
     move.failure = write_board(dir_fd, cells);
     if (!move.failure.empty()) return move;
 
-    ProcessSpec spec;
-    spec.argv = {player.program};
-    spec.dir_fd = dir_fd;
-    spec.timeout = timeout;
-    spec.stop_fd = stop_fd;
-    const ProcessOutcome run = run_process(spec);
+    ProcessSetup setup;
+    setup.argv = {player.program};
+    setup.dir_fd = dir_fd;
+    setup.timeout = timeout;
+    setup.stop_fd = stop_fd;
+    const ProcessOutcome run = run_process(setup);
     move.seconds = run.seconds;
     if (run.stopped) {
         move.stopped = true;

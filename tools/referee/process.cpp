@@ -100,28 +100,28 @@ bool readable(const pollfd &entry) { return entry.revents & (POLLIN | POLLHUP | 
 
 }  // namespace
 
-ProcessOutcome run_process(const ProcessSpec &spec) {
+ProcessOutcome run_process(const ProcessSetup &setup) {
     ProcessOutcome outcome;
     // Everything the child needs is made before the fork: in a process with
     // threads the child may only make async-signal-safe calls.
     std::vector<char *> argv;
-    for (const std::string &arg : spec.argv) argv.push_back(const_cast<char *>(arg.c_str()));
+    for (const std::string &arg : setup.argv) argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
-    const std::string cannot_run = "cannot run " + spec.argv.at(0) + "\n";
-    Fd input = standard_input(spec.input);
+    const std::string cannot_run = "cannot run " + setup.argv.at(0) + "\n";
+    Fd input = standard_input(setup.input);
     Fd own_dir;
-    int dir = spec.dir_fd;
-    if (dir < 0 && !spec.dir_path.empty()) {
-        own_dir.reset(open(spec.dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int dir = setup.dir_fd;
+    if (dir < 0 && !setup.dir_path.empty()) {
+        own_dir.reset(open(setup.dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         dir = own_dir.get();
-        if (dir < 0) outcome.start_failure = "cannot enter " + spec.dir_path + ": " + std::strerror(errno);
+        if (dir < 0) outcome.start_failure = "cannot enter " + setup.dir_path + ": " + std::strerror(errno);
     }
     int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
     if (outcome.start_failure.empty() &&
         (input.get() < 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0))
         outcome.start_failure = std::string("cannot prepare a run: ") + std::strerror(errno);
-    Capture out{Fd(out_pipe[0]), &outcome.out, &outcome.out_bytes, spec.output_limit};
-    Capture err{Fd(err_pipe[0]), &outcome.err, &outcome.err_bytes, spec.output_limit};
+    Capture out{Fd(out_pipe[0]), &outcome.out, &outcome.out_bytes, setup.output_limit};
+    Capture err{Fd(err_pipe[0]), &outcome.err, &outcome.err_bytes, setup.output_limit};
     Fd out_write(out_pipe[1]), err_write(err_pipe[1]);
     if (!outcome.start_failure.empty()) return outcome;
     sigset_t no_signals;
@@ -135,7 +135,7 @@ ProcessOutcome run_process(const ProcessSpec &spec) {
     }
     if (pid == 0) {
         setpgid(0, 0);
-        const int err_target = spec.stderr_fd >= 0 ? spec.stderr_fd : err_write.get();
+        const int err_target = setup.stderr_fd >= 0 ? setup.stderr_fd : err_write.get();
         if (dup2(input.get(), 0) < 0 || dup2(out_write.get(), 1) < 0 || dup2(err_target, 2) < 0 ||
             (dir >= 0 && fchdir(dir) != 0))
             _exit(126);
@@ -145,7 +145,7 @@ ProcessOutcome run_process(const ProcessSpec &spec) {
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
         sigprocmask(SIG_SETMASK, &no_signals, nullptr);
-        if (spec.in_child) spec.in_child();
+        if (setup.in_child) setup.in_child();
         execv(argv[0], argv.data());
         [[maybe_unused]] const ssize_t ignored = write(2, cannot_run.data(), cannot_run.size());
         _exit(127);
@@ -162,7 +162,7 @@ ProcessOutcome run_process(const ProcessSpec &spec) {
     bool out_open = true, err_open = true;
     for (;;) {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        const double remaining = spec.timeout - elapsed.count();
+        const double remaining = setup.timeout - elapsed.count();
         if (remaining <= 0) {
             outcome.timed_out = true;
             break;
@@ -178,7 +178,7 @@ ProcessOutcome run_process(const ProcessSpec &spec) {
             return static_cast<int>(count++);
         };
         const int exit_entry = watch(pidfd.get()), out_entry = watch(out_open ? out.fd.get() : -1),
-                  err_entry = watch(err_open ? err.fd.get() : -1), stop_entry = watch(spec.stop_fd);
+                  err_entry = watch(err_open ? err.fd.get() : -1), stop_entry = watch(setup.stop_fd);
         if (poll(entries, count, wait_ms) < 0 && errno != EINTR) {
             outcome.start_failure = std::string("cannot watch the run: ") + std::strerror(errno);
             break;

@@ -11,7 +11,7 @@
 
 namespace referee {
 
-struct ProcessSpec {
+struct ProcessSetup {
     std::vector<std::string> argv;                             // argv[0] is the path of the program
     int dir_fd = -1;                                           // working directory, as an open descriptor
     std::string dir_path;                                      // or as a path, when dir_fd is -1 (and not empty)
@@ -40,7 +40,7 @@ struct ProcessOutcome {
 
 // Starts the program and waits for it. However it ends, every process left
 // in its group is killed and, where it is a child of this process, reaped.
-ProcessOutcome run_process(const ProcessSpec &spec);
+ProcessOutcome run_process(const ProcessSetup &setup);
 
 // The whole file (up to `limit` bytes), or nullopt when it cannot be opened.
 // Links are followed: for files that the caller owns.
