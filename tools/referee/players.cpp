@@ -108,7 +108,8 @@ std::variant<int, std::string> interpret_human_line(const std::string &line, con
 }
 
 std::string read_input_line(int stop_fd, bool &stopped, bool &ended) {
-    // Bytes read past the end of a line wait here for the next call.
+    // Bytes read past the end of a line wait here for the next call. A match
+    // with a human plays one game at a time, so only one thread reads here.
     static std::string pending;
     for (;;) {
         const std::size_t end = pending.find('\n');

@@ -40,15 +40,12 @@ Move random_move(const Cells &cells, std::mt19937 &generator);
 // to show before asking again.
 std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells);
 
-// Asks the person at standard input until a playable column is typed.
-// `show` prints text for the person.
-template <typename Show>
-Move human_move(const Cells &cells, int side, int stop_fd, Show &&show);
-
 // A line of standard input, read without blocking the stop of the match.
 // Empty with `stopped` or `ended` set when there is none.
 std::string read_input_line(int stop_fd, bool &stopped, bool &ended);
 
+// Asks the person at standard input until a playable column is typed.
+// `show` prints text for the person.
 template <typename Show>
 Move human_move(const Cells &cells, int side, int stop_fd, Show &&show) {
     Move move;
