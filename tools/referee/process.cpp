@@ -88,10 +88,17 @@ int kill_group_and_reap(pid_t pid, long &max_rss_kb) {
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     max_rss_kb = usage.ru_maxrss;
-    for (;;) {
-        const pid_t reaped = waitpid(-pid, nullptr, 0);
-        if (reaped < 0 && errno != EINTR) break;
-        kill(-pid, SIGKILL);
+    // A member the kill cannot reach (one that became another user's through
+    // a set-user-ID program) is given up on after about a second rather than
+    // waited for.
+    for (int waits = 0; waits < 200;) {
+        const pid_t reaped = waitpid(-pid, nullptr, WNOHANG);
+        if (reaped < 0 && errno != EINTR) break;  // ECHILD: none left
+        if (reaped == 0) {
+            kill(-pid, SIGKILL);
+            usleep(5000);
+            ++waits;
+        }
     }
     return status;
 }
