@@ -256,7 +256,7 @@ std::vector<Trial> trials() {
     auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     std::vector<Trial> list;
     for (const Shape &shape : shapes)
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 120; ++i) {
             Trial t{};
             t.shape = shape;
             t.seed = static_cast<unsigned>(random());
@@ -312,8 +312,8 @@ TEST_F(SideBySide, EngineSearchMatchesThePlainSearch) {
         stopped += t.stop_after >= 0 && plain.polls > t.stop_after;
     }
     // The table exercises the callback and the stop, not only plain searches.
-    EXPECT_GT(polled, 250);
-    EXPECT_GT(stopped, 50);
+    EXPECT_GT(polled, 500);
+    EXPECT_GT(stopped, 100);
 }
 
 }  // namespace
