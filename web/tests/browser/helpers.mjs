@@ -4,10 +4,12 @@ import { expect } from '@playwright/test';
 
 // Records every reply of the engine's worker in window.engineReplies, with
 // the page's clock at its arrival in `arrived`, so that a test can compare
-// the board with what the engine said it played.
+// the board with what the engine said it played, and every request in
+// window.engineRequests, with its `sent` time.
 export async function recordEngineReplies(page) {
     await page.addInitScript(() => {
         window.engineReplies = [];
+        window.engineRequests = [];
         const PageWorker = window.Worker;
         window.Worker = class extends PageWorker {
             constructor(...args) {
@@ -15,6 +17,10 @@ export async function recordEngineReplies(page) {
                 this.addEventListener('message', (event) =>
                     window.engineReplies.push({ ...event.data, arrived: performance.now() }),
                 );
+            }
+            postMessage(message, ...rest) {
+                window.engineRequests.push({ ...message, sent: performance.now() });
+                super.postMessage(message, ...rest);
             }
         };
     });
