@@ -28,29 +28,14 @@ void count_polls_then_stop() {
     if (++poll_calls > stop_after_polls && stop_after_polls >= 0) zel_stop_search();
 }
 
-class Hint : public ::testing::Test {
+class Hint : public SearchFixture {
 protected:
+    Hint() : SearchFixture(fake_clock) {}
     void SetUp() override {
-        zel_reset_engine();
+        SearchFixture::SetUp();
         fake_now = clock_step = 0;
         poll_calls = root_child_polls = 0;
         stop_after_polls = -1;
-        zel::platform::set_clock_for_testing(fake_clock);
-        zel::random_seeded = true;  // games do not reseed: the tests choose the seed
-        zel::platform::seed_random(1);
-    }
-    void TearDown() override {
-        zel::move_in_progress = false;
-        zel_reset_engine();
-        zel::platform::set_clock_for_testing(nullptr);
-    }
-
-    // Starts a game and plays the opening, players alternating from 0;
-    // returns the player to move.
-    static int start(int width, int height, int num, const std::vector<int> &opening) {
-        zel_start_game(width, height, num);
-        play_alternating(opening);
-        return static_cast<int>(opening.size() % 2);
     }
 
     static std::vector<int> value_columns(int player, int level, int *complete = nullptr) {

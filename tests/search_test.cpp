@@ -29,29 +29,14 @@ std::int32_t fake_clock() {
 long poll_calls;
 void count_polls() { ++poll_calls; }
 
-class Search : public ::testing::Test {
+class Search : public SearchFixture {
 protected:
+    Search() : SearchFixture(fake_clock) {}
     void SetUp() override {
-        zel_reset_engine();
+        SearchFixture::SetUp();
         fake_now = 0;
         clock_reads = poll_calls = 0;
         jump_after_reads = -1;
-        zel::platform::set_clock_for_testing(fake_clock);
-        zel::random_seeded = true;  // games do not reseed: the tests choose the seed
-        zel::platform::seed_random(1);
-    }
-    void TearDown() override {
-        zel::move_in_progress = false;
-        zel_reset_engine();
-        zel::platform::set_clock_for_testing(nullptr);
-    }
-
-    // Starts a game and plays the opening, players alternating from 0;
-    // returns the player to move.
-    static int start(int width, int height, int num, const std::vector<int> &opening) {
-        zel_start_game(width, height, num);
-        play_alternating(opening);
-        return static_cast<int>(opening.size() % 2);
     }
 };
 

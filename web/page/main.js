@@ -35,6 +35,9 @@ function gameRequest(moves) {
     return { game: { width, height, num, moves } };
 }
 
+// The current game with the level and budget of `search` (controls.readSearch).
+const searchRequest = (search) => ({ ...gameRequest(state.moves), level: search.level, budget_ms: search.budgetMs });
+
 // Per column what the board shows above it, or null for no row of hints.
 function hintCells() {
     if (!controls.hintsOn()) return null;
@@ -102,11 +105,7 @@ async function engineTurn(change) {
     }
     state.thinking = true;
     render();
-    const reply = await engine.request('move', {
-        ...gameRequest(state.moves),
-        level: search.level,
-        budget_ms: search.budgetMs,
-    });
+    const reply = await engine.request('move', searchRequest(search));
     if (change !== state.change) return;
     state.thinking = false;
     if (reply.column >= 0) {
@@ -133,11 +132,7 @@ async function hintTurn() {
     }
     state.hints = { pending: true };
     render();
-    const reply = await engine.request('hint', {
-        ...gameRequest(state.moves),
-        level: search.level,
-        budget_ms: search.budgetMs,
-    });
+    const reply = await engine.request('hint', searchRequest(search));
     if (asked !== state.hintsAsked) return;
     state.hints = { values: reply.values, level: reply.level, wanted: search.level, budgetRanOut: reply.budget_ran_out };
     render();
