@@ -86,7 +86,8 @@ export class BoardView {
         this.hints.hidden = hints === null;
         for (const cell of this.hints.children) {
             const hint = hints && hints[Number(cell.dataset.column)];
-            cell.replaceChildren(...(hint ? hint.lines.map((text) => Object.assign(document.createElement('span'), { textContent: text })) : []));
+            const lines = hint ? hint.lines : [];
+            cell.replaceChildren(...lines.map((text) => Object.assign(document.createElement('span'), { textContent: text })));
             cell.dataset.tone = hint ? hint.tone : '';
             cell.classList.toggle('best', Boolean(hint && hint.best));
             cell.title = hint ? hint.label : '';

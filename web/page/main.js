@@ -25,7 +25,7 @@ const state = {
     waiting: false,  // a position request is out
     thinking: false, // the engine is choosing its move
     search: null,    // the engine's last move: { column, elapsedMs, budgetRanOut }
-    hints: null,     // for your move: { pending }, { error } or { values, level, wanted, budgetRanOut }
+    hints: null,     // for your move: { pending }, { error } or { values, level, wanted }
     hintsAsked: 0,   // counts hint requests, so that stale replies are dropped
     change: 0,       // counts changes of the game, so that stale replies are dropped
 };
@@ -134,7 +134,7 @@ async function hintTurn() {
     render();
     const reply = await engine.request('hint', searchRequest(search));
     if (asked !== state.hintsAsked) return;
-    state.hints = { values: reply.values, level: reply.level, wanted: search.level, budgetRanOut: reply.budget_ran_out };
+    state.hints = { values: reply.values, level: reply.level, wanted: search.level };
     render();
 }
 
