@@ -1,27 +1,47 @@
-// Whole games with the referee, and the referee's own judgement: a bad reply
-// is caught and named, and a completed line ends the game.
+// Whole games and matches with the referee, run as people run it, and the
+// referee's own judgement: a bad reply is caught and named, a completed line
+// ends the game, hostile players harm nothing, and nothing outlives a match.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "referee/process.h"
+#include "referee/record.h"
 #include "scratch.h"
 
 namespace {
 
 struct Match {
     RunResult run;
+    long max_rss_kb = 0;
     int games = -1, first_wins = -1, second_wins = -1, draws = -1, failed = -1;
 };
 
-Match referee(const std::vector<std::string> &args, const std::string &input = "") {
-    ScratchDir dir;
-    std::vector<std::string> command = {REFEREE_PATH};
-    command.insert(command.end(), args.begin(), args.end());
+// Runs the referee with its own $TMPDIR, which must be empty again afterwards:
+// every scratch directory is gone.
+Match referee(const std::vector<std::string> &args, const std::string &input = "", int stderr_fd = -1) {
+    ScratchDir dir, tmp;
+    referee::ProcessSetup setup;
+    setup.argv = {"/usr/bin/env", "TMPDIR=" + tmp.path().string(), REFEREE_PATH};
+    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+    setup.dir_path = dir.path().string();
+    setup.input = input;
+    setup.output_limit = std::size_t{1} << 30;
+    setup.stderr_fd = stderr_fd;
+    const referee::ProcessOutcome outcome = referee::run_process(setup);
     Match match;
-    match.run = run_in(dir.path(), command, nullptr, input);
+    match.run = {outcome.shell_status(), outcome.out, outcome.err};
+    match.max_rss_kb = outcome.max_rss_kb;
+    EXPECT_TRUE(fs::is_empty(tmp.path())) << "a scratch directory is left";
     const std::size_t result = match.run.out.find("result: ");
     if (result != std::string::npos)
         std::sscanf(match.run.out.c_str() + result,
@@ -29,6 +49,39 @@ Match referee(const std::vector<std::string> &args, const std::string &input = "
                     &match.games, &match.first_wins, &match.second_wins, &match.draws, &match.failed);
     return match;
 }
+
+// A player that is a shell script.
+std::string script(const ScratchDir &dir, const std::string &name, const std::string &body) {
+    const fs::path path = dir / name;
+    write_file(path, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+}
+
+// Plays the lowest free cell of the leftmost column with room: deterministic.
+const std::string LEFTMOST = R"(set -- $(od -An -tu1 -v board.dat)
+pieces=0
+for cell in "$@"; do [ "$cell" = 0 ] || pieces=$((pieces + 1)); done
+side=$((pieces % 2 + 1))
+for column in 0 1 2 3 4 5 6; do
+  for row in 5 4 3 2 1 0; do
+    i=$((7 * row + column + 1))
+    eval cell=\${$i}
+    if [ "$cell" = 0 ]; then
+      printf "\\$side" | dd of=board.dat bs=1 seek=$((i - 1)) conv=notrunc 2>/dev/null
+      exit 0
+    fi
+  done
+done)";
+
+std::vector<referee::GameRecord> records_of(const std::string &path) {
+    std::string problem;
+    auto records = referee::read_records(path, &problem);
+    EXPECT_TRUE(records) << problem;
+    return records.value_or(std::vector<referee::GameRecord>{});
+}
+
+bool process_exists(int pid) { return fs::exists("/proc/" + std::to_string(pid)); }
 
 TEST(Games, TheProgramPlaysAWholeGameAgainstItself) {
     const Match match = referee({MIRTAL_PATH, MIRTAL_PATH, "--quiet"});
@@ -67,9 +120,9 @@ TEST(Referee, NamesTheMoveAndTheReasonOfABadReply) {
         {": > board.dat", "board.dat is 0 bytes long, not 42"},
         {"printf '\\001\\001' | dd of=board.dat bs=1 seek=37 conv=notrunc 2>/dev/null", "2 cells changed"},
         {"printf '\\002' | dd of=board.dat bs=1 seek=38 conv=notrunc 2>/dev/null",
-         "new piece in column 3 has code 2, not 1"},
+         "new piece in column 4 has code 2, not 1"},
         {"printf '\\001' | dd of=board.dat bs=1 seek=31 conv=notrunc 2>/dev/null",
-         "new piece in column 3 does not rest on the lowest free cell"},
+         "new piece in column 4 does not rest on the lowest free cell"},
     };
     ScratchDir scripts;
     for (const Case &c : cases) {
@@ -93,10 +146,10 @@ TEST(Referee, EndsTheGameAtTheFirstCompletedLine) {
         const char *column;  // side 1's winning move
         const char *result;
     } cases[] = {
-        {"vertical", "0,1,0,1,0,1", "0", "game 1: X human wins in move 7"},
-        {"horizontal", "0,0,1,1,2,2", "3", "game 1: X human wins in move 7"},
-        {"rising", "0,1,1,2,3,2,2,3,6,3", "3", "game 1: X human wins in move 11"},
-        {"falling", "6,5,5,4,3,4,4,3,0,3", "3", "game 1: X human wins in move 11"},
+        {"vertical", "121212", "1", "game 1: X human wins in move 7"},
+        {"horizontal", "112233", "4", "game 1: X human wins in move 7"},
+        {"rising", "1223433474", "4", "game 1: X human wins in move 11"},
+        {"falling", "7665455414", "4", "game 1: X human wins in move 11"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.direction);
@@ -109,16 +162,378 @@ TEST(Referee, EndsTheGameAtTheFirstCompletedLine) {
 }
 
 TEST(Referee, AsksAHumanAgainUntilTheColumnCanBePlayed) {
-    // Column 0 is full after the opening; the input ends after one good move.
-    const Match match = referee({"human", "random", "--quiet", "--opening", "0,0,0,0,0,0"}, "0\n7\nthree\n3\n");
+    // Column 1 is full after the opening; the input ends after one good move.
+    const Match match = referee({"human", "random", "--quiet", "--opening", "111111"}, "1\n8\nthree\n4\n");
     EXPECT_EQ(match.run.status, 0);
     const std::string &out = match.run.out;
-    EXPECT_NE(out.find("column 0 is full"), std::string::npos) << out;
+    EXPECT_NE(out.find("column 1 is full"), std::string::npos) << out;
     const std::size_t no_such = out.find("no such column");
     ASSERT_NE(no_such, std::string::npos) << out;
     EXPECT_NE(out.find("no such column", no_such + 1), std::string::npos) << out;
     EXPECT_NE(out.find("abandoned at end of input"), std::string::npos) << out;
     EXPECT_EQ(match.games, 0) << out;
+}
+
+// Records with the move times left out, which vary from run to run, in game order.
+std::vector<referee::GameRecord> untimed(std::vector<referee::GameRecord> records) {
+    for (referee::GameRecord &record : records) record.times.assign(record.times.size(), 0);
+    std::sort(records.begin(), records.end(), [](const auto &a, const auto &b) { return a.game < b.game; });
+    return records;
+}
+
+TEST(Match, RecordsAndTotalsDoNotDependOnConcurrency) {
+    ScratchDir dir;
+    const std::string leftmost = script(dir, "leftmost", LEFTMOST);
+    std::vector<referee::GameRecord> by_concurrency[2];
+    std::string totals[2];
+    const char *concurrency[2] = {"1", "4"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string record = dir / ("games" + std::to_string(i));
+        const Match match = referee({leftmost, "random", "--games", "12", "--seed", "5", "--quiet", "--record", record,
+                                     "--concurrency", concurrency[i]});
+        EXPECT_EQ(match.run.status, 0) << match.run.out << match.run.err;
+        EXPECT_EQ(match.games, 12) << match.run.out;
+        totals[i] = match.run.out.substr(match.run.out.find("result: "));
+        totals[i] = totals[i].substr(0, totals[i].find("\nfirst player " + leftmost + ": "));
+        by_concurrency[i] = untimed(records_of(record));
+    }
+    ASSERT_EQ(by_concurrency[0].size(), 12u);
+    for (int game = 1; game <= 12; ++game) {
+        const referee::GameRecord &record = by_concurrency[0][game - 1];
+        EXPECT_EQ(record.game, game);
+        EXPECT_EQ(referee::check_record(record), "") << referee::record_line(record);
+        EXPECT_EQ(record.x, game % 2 ? leftmost : "random");
+    }
+    EXPECT_EQ(by_concurrency[1], by_concurrency[0]);
+    EXPECT_EQ(totals[1], totals[0]);
+}
+
+TEST(Match, ReplaysARecordedGameAndChecksIt) {
+    ScratchDir dir;
+    const std::string record = dir / "games.jsonl";
+    ASSERT_EQ(referee({"random", "random", "--games", "3", "--quiet", "--record", record}).run.status, 0);
+    const std::vector<referee::GameRecord> games = records_of(record);
+    ASSERT_EQ(games.size(), 3u);
+
+    const Match replay = referee({"--replay", record, "2"});
+    EXPECT_EQ(replay.run.status, 0) << replay.run.err;
+    EXPECT_EQ(replay.run.out, referee::replay_text(games[1]));
+    EXPECT_EQ(replay.run.out.find("game 2: X random, O random\n 1  2  3  4  5  6  7\n"), 0u) << replay.run.out;
+    const std::size_t moves = games[1].moves.size();
+    EXPECT_NE(replay.run.out.find("move " + std::to_string(moves) + ": "), std::string::npos);
+
+    // A record whose result the moves do not give.
+    referee::GameRecord altered = games[1];
+    altered.result = altered.result == "1-0" ? "0-1" : "1-0";
+    write_file(record, referee::record_line(games[0]) + "\n" + referee::record_line(altered) + "\n");
+    const Match wrong = referee({"--replay", record, "2"});
+    EXPECT_EQ(wrong.run.status, 1);
+    EXPECT_EQ(wrong.run.err.find("referee: game 2 in " + record + ": the result is "), 0u) << wrong.run.err;
+
+    const Match missing = referee({"--replay", record, "9"});
+    EXPECT_EQ(missing.run.status, 2);
+    EXPECT_EQ(missing.run.err, "referee: " + record + " holds no game 9\n");
+}
+
+TEST(Match, SequentialTestStopsAtABound) {
+    ScratchDir dir;
+    const std::string leftmost = script(dir, "leftmost", LEFTMOST);
+    struct Case {
+        std::vector<std::string> players;
+        const char *elo0, *elo1;
+        const char *decision;
+    } cases[] = {
+        // The leftmost column beats the random player most of the time.
+        {{leftmost, "random"}, "elo0=0", "elo1=100", "H1 accepted (elo1 100)"},
+        {{"random", "random"}, "elo0=200", "elo1=300", "H0 accepted (elo0 200)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.decision);
+        std::vector<std::string> args = c.players;
+        for (const char *arg :
+             {"--games", "400", "--quiet", "--concurrency", "3", "--sprt", c.elo0, c.elo1, "alpha=0.05", "beta=0.05"})
+            args.push_back(arg);
+        const Match match = referee(args);
+        EXPECT_EQ(match.run.status, 0) << match.run.err;
+        EXPECT_GT(match.games, 0);
+        EXPECT_LT(match.games, 400) << "stopped early";
+        // One ratio after every game, with the bounds ln(1/19) and ln 19; the decision comes last.
+        std::size_t ratios = 0;
+        for (std::size_t at = 0; (at = match.run.out.find("\nsprt: LLR ", at + 1)) != std::string::npos;) ++ratios;
+        EXPECT_EQ(ratios, static_cast<std::size_t>(match.games) + 1) << "one per game and one in the summary";
+        EXPECT_NE(match.run.out.find(", bounds -2.944 and 2.944, " + std::string(c.decision) + "\nresult: "),
+                  std::string::npos)
+            << match.run.out;
+    }
+}
+
+TEST(Match, PlaysEachOpeningTwiceWithTheSidesSwapped) {
+    ScratchDir dir;
+    const std::string leftmost = script(dir, "leftmost", LEFTMOST), book = dir / "book", record = dir / "games";
+    write_file(book, "4\n# a comment\n35\n");
+    const Match match = referee({leftmost, "random", "--openings", book, "--quiet", "--record", record});
+    EXPECT_EQ(match.run.status, 0) << match.run.err;
+    EXPECT_EQ(match.games, 4) << "each opening twice";
+    const std::vector<referee::GameRecord> games = untimed(records_of(record));
+    ASSERT_EQ(games.size(), 4u);
+    const char *openings[] = {"4", "4", "35", "35"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(games[i].opening, openings[i]);
+        EXPECT_EQ(games[i].x, i % 2 ? "random" : leftmost);
+        EXPECT_EQ(referee::check_record(games[i]), "");
+    }
+    // Pairs are counted by points in the pentanomial model.
+    EXPECT_NE(match.run.out.find("\n  pairs by points 0, 1/2, 1, 3/2, 2: "), std::string::npos) << match.run.out;
+}
+
+TEST(Match, TheProgramPlaysFromEveryOpeningOfABook) {
+    // Openings of 1 to 4 moves: each side of the program comes into games
+    // that it did not open, in a scratch directory of its own.
+    ScratchDir dir;
+    const std::string book = dir / "book", record = dir / "games";
+    write_file(book, "4\n44\n453\n4536\n");
+    struct Case {
+        std::vector<std::string> players;
+        int least_first_wins;
+    } cases[] = {
+        {{MIRTAL_PATH, "random"}, 7},
+        {{MIRTAL_PATH, MIRTAL_PATH}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.players[1]);
+        fs::remove(record);
+        std::vector<std::string> args = c.players;
+        for (const char *arg :
+             {"--openings", book.c_str(), "--quiet", "--concurrency", "4", "--record", record.c_str()})
+            args.push_back(arg);
+        const Match match = referee(args);
+        EXPECT_EQ(match.run.status, 0) << match.run.out;
+        EXPECT_EQ(match.games, 8);
+        EXPECT_EQ(match.failed, 0) << match.run.out;
+        EXPECT_GE(match.first_wins, c.least_first_wins) << match.run.out;
+        const std::vector<referee::GameRecord> games = records_of(record);
+        EXPECT_EQ(games.size(), 8u);
+        for (const referee::GameRecord &game : games) EXPECT_EQ(referee::check_record(game), "");
+    }
+}
+
+TEST(Match, ThreePlayersPlayARoundRobinWithACrosstable) {
+    ScratchDir dir;
+    const std::string leftmost = script(dir, "leftmost", LEFTMOST), record = dir / "games";
+    const Match match = referee({leftmost, "random", MIRTAL_PATH, "--games", "2", "--quiet", "--record", record});
+    EXPECT_EQ(match.run.status, 0) << match.run.err;
+    const std::string &out = match.run.out;
+    EXPECT_NE(out.find("result: 6 games, "), std::string::npos) << out;
+    for (const std::string &pairing :
+         {leftmost + " vs random: ", leftmost + " vs " MIRTAL_PATH ": ", std::string("random vs " MIRTAL_PATH ": ")})
+        EXPECT_NE(out.find("\n" + pairing), std::string::npos) << pairing;
+    const std::size_t table = out.find("crosstable, points of the row's player against the column's:\n");
+    ASSERT_NE(table, std::string::npos) << out;
+    // Each pairing's two cells add up to its 2 games, and a player meets no one twice.
+    std::vector<std::string> rows;
+    std::size_t at = out.find('\n', table) + 1;
+    for (int i = 0; i < 4; ++i, at = out.find('\n', at) + 1) rows.push_back(out.substr(at, out.find('\n', at) - at));
+    EXPECT_EQ(rows[0].find_last_not_of(" 123"), std::string::npos) << rows[0];
+    EXPECT_EQ(rows[1].find("  1 " + leftmost), 0u) << rows[1];
+    EXPECT_EQ(rows[3].find("  3 " MIRTAL_PATH), 0u) << rows[3];
+    // The cells are the last three words of a row.
+    const auto cell = [&](int row, int column) {
+        std::istringstream in(rows[static_cast<std::size_t>(row)]);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;) words.push_back(word);
+        return words.at(words.size() - 3 + static_cast<std::size_t>(column - 1));
+    };
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(cell(row, row), ".");
+    for (auto [row, column] : {std::pair{1, 2}, {1, 3}, {2, 3}}) {
+        const double points = std::stod(cell(row, column)), against = std::stod(cell(column, row));
+        EXPECT_EQ(points + against, 2) << cell(row, column) << " and " << cell(column, row);
+        EXPECT_EQ(cell(row, column).substr(cell(row, column).find('/')), "/2");
+    }
+    // The program beats both other players in both games.
+    EXPECT_EQ(cell(3, 1), "2/2");
+    EXPECT_EQ(cell(3, 2), "2/2");
+    EXPECT_EQ(records_of(record).size(), 6u);
+}
+
+TEST(Progress, ATerminalSeesOneLineUpdatedInPlace) {
+    int terminal = -1, side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    std::string shown;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
+    });
+    ScratchDir dir;
+    const std::string slow = script(dir, "slow", "sleep 0.1\n" + LEFTMOST);
+    const Match match = referee({slow, "random", "--games", "2", "--quiet"}, "", side);
+    close(side);  // the reader then sees the end
+    reader.join();
+    close(terminal);
+    EXPECT_EQ(match.run.status, 0);
+    EXPECT_EQ(match.run.err, "") << "all of it went to the terminal";
+    EXPECT_EQ(shown.find("0 of 2 games, 0:00 elapsed\r\033[K"), 0u) << shown;
+    EXPECT_NE(shown.find("\r\033[K1 of 2 games, score "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" elapsed, 0:0"), std::string::npos) << "time left" << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << "the line never scrolls";
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "and is cleared at the end";
+}
+
+TEST(Progress, PlainLinesWhenStandardErrorIsNoTerminal) {
+    const Match match =
+        referee({"random", "random", "--games", "3", "--quiet", "--progress", "0", "--report-every", "2"});
+    EXPECT_EQ(match.run.status, 0);
+    EXPECT_EQ(match.run.err.find('\r'), std::string::npos);
+    for (const char *line : {"1 of 3 games, score ", "2 of 3 games, score ", "3 of 3 games, score "})
+        EXPECT_NE(match.run.err.find(line), std::string::npos) << match.run.err;
+    // The statistics after every 2 games go to standard output, as at the end.
+    const std::size_t report = match.run.out.find("\nafter 2 games:\nrandom vs random: ");
+    EXPECT_NE(report, std::string::npos) << match.run.out;
+    EXPECT_EQ(match.run.out.find("\nafter ", report + 1), std::string::npos) << match.run.out;
+}
+
+TEST(HostilePlayers, ForfeitWithTheReasonAndHarmNothing) {
+    ScratchDir dir;
+    const std::string victim = dir / "victim";
+    write_file(victim, "precious");
+    struct Case {
+        std::string script;  // run in the player's scratch directory
+        std::string reason;
+    } cases[] = {
+        {"rm board.dat; ln -s " + victim + " board.dat", "board.dat is a symbolic link"},
+        {"rm board.dat; ln -s /dev/zero board.dat", "board.dat is a symbolic link"},
+        {"rm board.dat; mkdir board.dat", "board.dat is a directory"},
+        {"rm board.dat; mkfifo board.dat", "board.dat is a FIFO"},
+        {"truncate -s 1G board.dat", "board.dat is 1073741824 bytes long, not 42"},
+        {"head -c 300000000 /dev/zero", "printed on stdout: "},
+        {"exec 2>&1; printf 'a\\033[2Jb'", "printed on stdout: a?[2Jb"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string player = script(dir, "player", c.script);
+        const auto start = std::chrono::steady_clock::now();
+        const Match match = referee({player, "random", "--games", "2", "--quiet", "--timeout", "20"});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15))
+            << "nothing waits for the timeout";
+        // Both games are forfeited, the second one after random's first move; the match goes on.
+        EXPECT_EQ(match.run.status, 1);
+        EXPECT_NE(match.run.out.find("game 1, move 1 (X " + player + "): " + c.reason), std::string::npos)
+            << match.run.out;
+        EXPECT_NE(match.run.out.find("game 2, move 2 (O " + player + "): " + c.reason), std::string::npos)
+            << match.run.out;
+        EXPECT_EQ(match.games, 2);
+        EXPECT_EQ(match.second_wins, 2);
+        EXPECT_NE(match.run.out.find("failed replies: first player " + player + " 2, second player random 0\n"),
+                  std::string::npos)
+            << match.run.out;
+        EXPECT_LT(match.max_rss_kb, 100 * 1024) << "the referee read only what it needs";
+        EXPECT_EQ(read_file(victim), "precious");
+    }
+}
+
+// The pids written one a line into the file.
+std::vector<int> pids_in(const std::string &path) {
+    std::istringstream in(read_file(path).value_or(""));
+    std::vector<int> pids;
+    for (int pid; in >> pid;) pids.push_back(pid);
+    return pids;
+}
+
+TEST(HostilePlayers, NoProcessOutlivesItsGame) {
+    ScratchDir dir;
+    const std::string pids = dir / "pids";
+    // Every run first looks for the children that earlier runs left, even as
+    // zombies, while the match goes on, and names one it finds on stdout.
+    const std::string look = "for pid in $(cat " + pids +
+                             " 2>/dev/null); do [ -e /proc/$pid ] && echo alive $pid; done\n" +
+                             "sleep 600 & echo $! >> " + pids + "\n";
+    struct Case {
+        const char *what;
+        std::string script;
+        std::vector<std::string> options;
+        int status;
+    } cases[] = {
+        {"its children when it replied", look + LEFTMOST, {}, 0},
+        {"its children at the timeout", look + "exec sleep 600", {"--timeout", "0.5"}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string player = script(dir, "player", c.script);
+        fs::remove(pids);
+        std::vector<std::string> args = {player, "random", "--quiet", "--games", "2"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Match match = referee(args);
+        EXPECT_EQ(match.run.status, c.status) << match.run.out;
+        EXPECT_EQ(match.run.out.find("alive"), std::string::npos) << match.run.out;
+        const std::vector<int> children = pids_in(pids);
+        EXPECT_GE(children.size(), 2u);
+        for (int pid : children) EXPECT_FALSE(process_exists(pid)) << "process " << pid << " lives on";
+    }
+}
+
+TEST(HostilePlayers, ASignalStopsEveryGameButTheSummaryAndRecordsRemain) {
+    ScratchDir dir;
+    const std::string count = dir / "count", referee_pid = dir / "referee", sleepers = dir / "sleepers",
+                      record = dir / "games";
+    // The leftmost player against itself: X completes the bottom row in move
+    // 19, so the first game takes 9 runs of O. The 10th run, in game 2, hangs.
+    const std::string hanging = script(dir, "hanging",
+                                       "n=$(cat " + count + " 2>/dev/null || echo 0); echo $((n + 1)) > " + count +
+                                           "\nif [ $n -ge 9 ]; then sleep 600 & echo $! > " + sleepers +
+                                           "; echo $PPID > " + referee_pid + "; exec sleep 600; fi\n" + LEFTMOST);
+    const std::string leftmost = script(dir, "leftmost", LEFTMOST);
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        for (const std::string &file : {count, referee_pid, sleepers, record}) fs::remove(file);
+        Match match;
+        std::thread match_thread([&] {
+            match = referee({leftmost, hanging, "--games", "3", "--quiet", "--record", record});
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pids_in(referee_pid).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<int> pid = pids_in(referee_pid);
+        ASSERT_EQ(pid.size(), 1u);
+        kill(pid[0], signal);
+        match_thread.join();
+
+        EXPECT_EQ(match.run.status, 128 + signal);
+        EXPECT_NE(match.run.out.find(std::string("stopped by SIG") + sigabbrev_np(signal) + "\nresult: 1 games, "),
+                  std::string::npos)
+            << match.run.out;
+        EXPECT_EQ(match.first_wins, 1);
+        const std::vector<referee::GameRecord> games = records_of(record);
+        ASSERT_EQ(games.size(), 1u);
+        EXPECT_EQ(games[0].moves, "1111112222223333334");
+        for (int sleeper : pids_in(sleepers)) EXPECT_FALSE(process_exists(sleeper));
+    }
+}
+
+TEST(Referee, RefusesABadCommandLineInOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *problem;
+    } cases[] = {
+        {{"random"}, "two players needed"},
+        {{"random", "random", "--opening", "48"}, "--opening 48: '8' is not a column from 1 to 7"},
+        {{"random", "random", "--opening", "1212121"}, "--opening 1212121: the game is over after move 7"},
+        {{"random", "random", "--openings", "/nonexistent"}, "--openings: cannot read /nonexistent: "},
+        {{"random", "random", "--sprt", "elo0=5", "elo1=0", "alpha=0.05", "beta=0.05"}, "--sprt: elo1 must be"},
+        {{"random", "random", "--sprt", "elo0=0", "elo1=5", "alpha=0.05", "gamma=1"}, "--sprt takes elo0=E0"},
+        {{"random", "random", "random", "--sprt", "elo0=0", "elo1=5", "alpha=0.05", "beta=0.05"},
+         "--sprt needs exactly two players"},
+        {{"human", "random", "--concurrency", "2"}, "a human plays one game at a time"},
+        {{"/nonexistent", "random"}, "cannot run /nonexistent"},
+        {{"random", "random", "--games", "0"}, "--games: "},
+        {{"random", "random", "--bogus"}, "The following argument was not expected: --bogus"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.problem);
+        const Match match = referee(c.args);
+        EXPECT_EQ(match.run.status, 2);
+        EXPECT_EQ(match.run.out, "");
+        EXPECT_EQ(match.run.err.find("referee: " + std::string(c.problem)), 0u) << match.run.err;
+        EXPECT_NE(match.run.err.find("\nusage: referee "), std::string::npos) << match.run.err;
+    }
 }
 
 }  // namespace

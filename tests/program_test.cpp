@@ -1,6 +1,7 @@
 // The program end to end: the real executable runs one turn in a fresh
 // scratch directory, and its files are compared byte by byte. The games in
 // "mirtal.dat" are made and read back with the engine itself.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "board_file.h"
+#include "referee/board.h"
 #include "scratch.h"
 #include "traced_run.h"
 #include "zel_internal.h"
@@ -86,18 +88,11 @@ std::optional<Restored> restore(const fs::path &path) {
 }
 
 // Empty when `after` is `before` with one piece of `code` added on the lowest
-// free cell of a column; otherwise what is wrong.
+// free cell of a column; otherwise what is wrong. The referee's own check.
 std::string one_piece_added(const Board &before, const Board &after, int code) {
-    if (after.size() != BOARD_CELLS) return "the board is " + std::to_string(after.size()) + " bytes long";
-    std::vector<int> changed;
-    for (int i = 0; i < BOARD_CELLS; ++i)
-        if (before[i] != after[i]) changed.push_back(i);
-    if (changed.size() != 1) return std::to_string(changed.size()) + " cells changed";
-    const int i = changed[0];
-    if (before[i] != 0 || after[i] != code) return "offset " + std::to_string(i) + " holds " + std::to_string(after[i]);
-    if (i + BOARD_COLUMNS < BOARD_CELLS && before[i + BOARD_COLUMNS] == 0)
-        return "the piece at offset " + std::to_string(i) + " does not rest on the column";
-    return "";
+    const auto before_cells = referee::cells_from_bytes(before), after_cells = referee::cells_from_bytes(after);
+    if (!before_cells || !after_cells) return "the board is " + std::to_string(after.size()) + " bytes long";
+    return referee::check_reply(*before_cells, *after_cells, code).failure;
 }
 
 // Everything in a directory, links not followed: path -> kind and contents.

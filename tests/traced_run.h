@@ -4,6 +4,7 @@
 // program there. The program then runs on untraced to its end.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>

@@ -3,6 +3,7 @@
 // and the output folder default to the repository's build-web/.
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from '@playwright/test';
@@ -30,7 +31,9 @@ export default defineConfig({
     outputDir: path.join(buildDir, 'test-results'),
     timeout: 120_000,
     expect: { timeout: 15_000 },
-    workers: 3,
+    // Each worker runs a browser whose engine searches take a core: on a
+    // small machine fewer at once keep the timed expectations honest.
+    workers: Math.max(1, Math.min(3, Math.floor(os.availableParallelism() / 2))),
     reporter: [['list']],
     use: {
         browserName: 'chromium',

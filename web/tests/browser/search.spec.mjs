@@ -6,11 +6,14 @@ import { engineMoves, markedCells, moveString, newGame, openPage, readBoard, set
 
 const BUDGET_SECONDS = 2;
 
-// Drops your piece and waits until the engine is searching.
+// Drops your piece and waits until the engine is searching. The time is
+// taken before the click: the search starts after it, however late the
+// test sees the page's new state.
 async function startLevel16Search(page) {
+    const clicked = Date.now();
     await page.locator('#board button.column[data-column="3"]').click();
     await expect(page.locator('#status')).toHaveAttribute('data-state', 'thinking');
-    return Date.now();
+    return clicked;
 }
 
 test('the page answers input while a level-16 search runs, and the budget ends the search with a move', async ({

@@ -1,0 +1,103 @@
+// referee: plays four in a row between players, the way a tournament
+// referee runs programs that play one move per run, and makes a match of it:
+// games at once, game records, Elo with its interval, a sequential test,
+// round robins. `referee --help` lists the options.
+//
+// A player is `random`, `human`, or the path of such a program. Each program
+// runs in a scratch directory of its own for each game, where it keeps its
+// files from run to run. Before each run the referee writes the position into
+// board.dat there; afterwards it checks the reply: exit status 0, nothing
+// printed, and exactly one new piece of the mover's code on the lowest free
+// cell of a column. A reply that fails the check loses the game. The exit
+// status is 1 when any reply failed, 2 on a usage error, 128 + the signal
+// when one stopped the match.
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <iostream>
+
+#include "match.h"
+#include "openings.h"
+#include "options.h"
+#include "record.h"
+
+using namespace referee;
+
+namespace {
+
+int replay(const Options &options) {
+    std::string problem;
+    const auto records = read_records(options.replay_file, &problem);
+    if (!records) {
+        std::cerr << "referee: " << problem << "\n";
+        return 2;
+    }
+    for (const GameRecord &record : *records) {
+        if (options.replay_game && record.game != *options.replay_game) continue;
+        std::cout << replay_text(record);
+        problem = check_record(record);
+        if (problem.empty()) return 0;
+        std::cerr << "referee: game " << record.game << " in " << options.replay_file << ": " << problem << "\n";
+        return 1;
+    }
+    std::cerr << "referee: " << options.replay_file << " holds no game"
+              << (options.replay_game ? " " + std::to_string(*options.replay_game) : std::string()) << "\n";
+    return 2;
+}
+
+MatchSettings match_settings(const Options &options) {
+    MatchSettings settings;
+    std::string problem;
+    for (const std::string &name : options.players) {
+        settings.players.push_back(player_named(name, &problem));
+        if (!problem.empty()) usage_error(problem);
+        if (settings.players.back().kind == PlayerKind::human && options.concurrency > 1)
+            usage_error("a human plays one game at a time: leave out --concurrency");
+    }
+    std::vector<std::vector<int>> openings;
+    if (!options.openings_file.empty()) {
+        const auto book = read_openings(options.openings_file, &problem);
+        if (!book) usage_error("--openings: " + problem);
+        openings = *book;
+        settings.paired = true;
+    } else if (!options.opening.empty()) {
+        const auto opening = parse_opening(options.opening, &problem);
+        if (!opening) usage_error("--opening " + options.opening + ": " + problem);
+        openings.push_back(*opening);
+    }
+    // Without --games: each opening of a book twice, up to 100000 games for a
+    // sequential test, otherwise one game.
+    const int games = options.games.value_or(settings.paired ? 2 * static_cast<int>(openings.size())
+                                             : options.sprt  ? 100000
+                                                             : 1);
+    settings.pairings = round_robin(static_cast<int>(settings.players.size()));
+    settings.games = schedule_games(settings.pairings, games, openings);
+    settings.seed = options.seed;
+    settings.timeout = options.timeout;
+    settings.quiet = options.quiet;
+    settings.concurrency = options.concurrency;
+    settings.record_file = options.record_file;
+    settings.report_every = options.report_every;
+    settings.sprt = options.sprt;
+    settings.progress_seconds = options.progress_seconds;
+    return settings;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const Options options = parse_options(argc, argv);
+    if (!options.replay_file.empty()) return replay(options);
+    const MatchSettings settings = match_settings(options);
+
+    // Before any thread starts: the signals that stop a match are taken from
+    // a signalfd, a closed output is an error rather than death, and players'
+    // children orphaned in a game come back to this process to be reaped.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    return run_match(settings);
+}

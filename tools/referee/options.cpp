@@ -1,0 +1,103 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+namespace referee {
+namespace {
+
+constexpr const char *USAGE =
+    "usage: referee [options] PLAYER PLAYER [PLAYER...]\n"
+    "       referee --replay FILE [GAME]\n"
+    "  PLAYER is random, human, or the path of a program that plays one move per run\n"
+    "  run referee --help for the options\n";
+
+// "elo0=0 elo1=5 alpha=0.05 beta=0.05", in any order.
+SprtTest parse_sprt(const std::vector<std::string> &words) {
+    std::map<std::string, double> values;
+    for (const std::string &word : words) {
+        const std::size_t equals = word.find('=');
+        const std::string key = word.substr(0, equals);
+        if (equals == std::string::npos || (key != "elo0" && key != "elo1" && key != "alpha" && key != "beta"))
+            usage_error("--sprt takes elo0=E0 elo1=E1 alpha=A beta=B, not " + word);
+        try {
+            std::size_t used = 0;
+            const std::string value = word.substr(equals + 1);
+            values[key] = std::stod(value, &used);
+            if (used != value.size()) throw std::invalid_argument(value);
+        } catch (const std::logic_error &) {
+            usage_error("--sprt: bad number in " + word);
+        }
+    }
+    if (values.size() != 4) usage_error("--sprt takes elo0=E0 elo1=E1 alpha=A beta=B, each once");
+    SprtTest test{values["elo0"], values["elo1"], values["alpha"], values["beta"]};
+    if (!(test.alpha > 0 && test.beta > 0 && test.alpha + test.beta < 1))
+        usage_error("--sprt: alpha and beta must be above 0, and together below 1");
+    if (!(test.elo1 > test.elo0)) usage_error("--sprt: elo1 must be greater than elo0");
+    return test;
+}
+
+}  // namespace
+
+void usage_error(const std::string &problem) {
+    std::cerr << "referee: " << problem << "\n" << USAGE;
+    std::exit(2);
+}
+
+Options parse_options(int argc, char **argv) {
+    Options options;
+    CLI::App app{"Plays four in a row between programs that play one move per run.", "referee"};
+    app.add_option("players", options.players,
+                   "random, human, or the path of a program; three or more play a round robin");
+    app.add_option("--games", options.games, "games per pairing; the players swap sides after each game")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--seed", options.seed, "seed of the random player (default 1)");
+    app.add_option("--opening", options.opening, "start every game from these moves, such as 445");
+    app.add_option("--openings", options.openings_file,
+                   "a file of openings, one move string a line; each is played twice, the sides swapped")
+        ->excludes("--opening");
+    app.add_option("--timeout", options.timeout, "seconds a run may take before it is killed and loses (default 30)")
+        ->check(CLI::PositiveNumber);
+    app.add_flag("--quiet", options.quiet, "print only the results, not the board after every move");
+    app.add_option("--concurrency", options.concurrency, "games played at once (default 1)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--record", options.record_file, "append a JSON line for every finished game to this file");
+    app.add_option("--report-every", options.report_every, "print the statistics after every K games")
+        ->check(CLI::PositiveNumber);
+    std::vector<std::string> sprt, replay;
+    app.add_option("--sprt", sprt, "stop by a sequential test: elo0=E0 elo1=E1 alpha=A beta=B")->expected(4);
+    app.add_option("--progress", options.progress_seconds,
+                   "seconds between progress lines when standard error is not a terminal (default 10)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--replay", replay, "print a recorded game move by move and check it: FILE [GAME]")->expected(1, 2);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        std::cout << app.help() << "\nColumns are numbered 1 to 7 from the left, in moves, records and input.\n";
+        std::exit(0);
+    } catch (const CLI::ParseError &error) {
+        usage_error(error.what());
+    }
+    if (!sprt.empty()) options.sprt = parse_sprt(sprt);
+    if (!replay.empty()) {
+        options.replay_file = replay[0];
+        if (replay.size() == 2) {
+            try {
+                std::size_t used = 0;
+                options.replay_game = std::stoi(replay[1], &used);
+                if (used != replay[1].size()) throw std::invalid_argument(replay[1]);
+            } catch (const std::logic_error &) {
+                usage_error("--replay: " + replay[1] + " is not a game number");
+            }
+        }
+        if (!options.players.empty()) usage_error("--replay takes no players");
+        return options;
+    }
+    if (options.players.size() < 2) usage_error("two players needed");
+    if (options.sprt && options.players.size() != 2) usage_error("--sprt needs exactly two players");
+    return options;
+}
+
+}  // namespace referee

@@ -1,0 +1,146 @@
+#include "players.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "process.h"
+#include "sandbox.h"
+
+namespace referee {
+namespace {
+
+// The first line of a program's output, cut short and with control
+// characters replaced, fit to be shown and recorded.
+std::string first_line(const std::string &text) {
+    std::string line = text.substr(0, text.find('\n'));
+    const bool cut = line.size() > 120;
+    if (cut) line.resize(120);
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    return cut ? line + "..." : line;
+}
+
+}  // namespace
+
+Player player_named(const std::string &name, std::string *problem) {
+    Player player;
+    player.name = name;
+    if (name == "random") {
+        player.kind = PlayerKind::random;
+    } else if (name == "human") {
+        player.kind = PlayerKind::human;
+    } else {
+        std::error_code error;
+        player.program = std::filesystem::absolute(name, error).string();
+        if (error || access(player.program.c_str(), X_OK) != 0 || std::filesystem::is_directory(player.program))
+            *problem = "cannot run " + name;
+    }
+    return player;
+}
+
+Move program_move(const Player &player, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd) {
+    Move move;
+    move.failure = write_board(dir_fd, cells);
+    if (!move.failure.empty()) return move;
+
+    ProcessSetup setup;
+    setup.argv = {player.program};
+    setup.dir_fd = dir_fd;
+    setup.timeout = timeout;
+    setup.stop_fd = stop_fd;
+    const ProcessOutcome run = run_process(setup);
+    move.seconds = run.seconds;
+    if (run.stopped) {
+        move.stopped = true;
+        return move;
+    }
+    std::ostringstream why;
+    if (!run.start_failure.empty()) {
+        why << run.start_failure;
+    } else if (run.timed_out) {
+        move.timed_out = true;
+        why << "no reply within " << timeout << " s, killed";
+    } else if (run.signal) {
+        why << "killed by signal " << run.signal;
+    } else if (run.exit_status != 0) {
+        why << "exit status " << run.exit_status;
+    }
+    if (run.out_bytes) why << (why.tellp() > 0 ? "; " : "") << "printed on stdout: " << first_line(run.out);
+    if (run.err_bytes) why << (why.tellp() > 0 ? "; " : "") << "printed on stderr: " << first_line(run.err);
+    move.failure = why.str();
+    if (!move.failure.empty()) return move;
+
+    const BoardRead reply = read_board(dir_fd);
+    if (!reply.failure.empty()) {
+        move.failure = reply.failure;
+        return move;
+    }
+    const ReplyCheck check = check_reply(cells, reply.cells, side);
+    move.column = check.column;
+    move.failure = check.failure;
+    return move;
+}
+
+Move random_move(const Cells &cells, std::mt19937 &generator) {
+    std::vector<int> free_columns;
+    for (int c = 0; c < COLUMNS; ++c)
+        if (landing_row(cells, c) >= 0) free_columns.push_back(c);
+    Move move;
+    move.column = free_columns[generator() % free_columns.size()];
+    return move;
+}
+
+std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells) {
+    std::istringstream in(line);
+    std::string word, rest;
+    in >> word >> rest;
+    if (word.size() != 1 || !rest.empty() || word[0] < '1' || word[0] > column_digit(COLUMNS - 1))
+        return std::string("no such column");
+    const int column = word[0] - '1';
+    if (landing_row(cells, column) < 0) return std::string("column ") + word + " is full";
+    return column;
+}
+
+std::string read_input_line(int stop_fd, bool &stopped, bool &ended) {
+    // Bytes read past the end of a line wait here for the next call. A match
+    // with a human plays one game at a time, so only one thread reads here.
+    static std::string pending;
+    for (;;) {
+        const std::size_t end = pending.find('\n');
+        if (end != std::string::npos) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            return line;
+        }
+        pollfd entries[2] = {{0, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+        if (poll(entries, stop_fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
+            ended = true;
+            return "";
+        }
+        if (stop_fd >= 0 && entries[1].revents) {
+            stopped = true;
+            return "";
+        }
+        if (!entries[0].revents) continue;
+        char buffer[256];
+        const ssize_t n = read(0, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A last line without its newline still counts.
+            if (pending.empty()) {
+                ended = true;
+                return "";
+            }
+            return std::exchange(pending, std::string());
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace referee

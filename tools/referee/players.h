@@ -1,0 +1,69 @@
+// The three kinds of player: a program run once per move, the random
+// player, and a person at the terminal.
+#pragma once
+
+#include <random>
+#include <string>
+#include <variant>
+
+#include "board.h"
+
+namespace referee {
+
+enum class PlayerKind { random, human, program };
+
+struct Player {
+    std::string name;  // as given on the command line
+    PlayerKind kind = PlayerKind::program;
+    std::string program;  // absolute path, for a program
+};
+
+// `random`, `human`, or the path of a program; empty `problem` when usable.
+Player player_named(const std::string &name, std::string *problem);
+
+// A move, or why there is none.
+struct Move {
+    int column = -1;
+    std::string failure;        // the check the reply failed; empty when the move was made
+    bool timed_out = false;     // the failure is the timeout
+    bool stopped = false;       // the match is stopping: no move, and no one to blame
+    bool end_of_input = false;  // the person's input ended
+    double seconds = 0;
+};
+
+// Runs the program once in its directory on the position and checks its reply.
+Move program_move(const Player &player, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd);
+
+Move random_move(const Cells &cells, std::mt19937 &generator);
+
+// What a line typed at the prompt asks for: a column to play, or a message
+// to show before asking again.
+std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells);
+
+// A line of standard input, read without blocking the stop of the match.
+// Empty with `stopped` or `ended` set when there is none.
+std::string read_input_line(int stop_fd, bool &stopped, bool &ended);
+
+// Asks the person at standard input until a playable column is typed.
+// `show` prints text for the person.
+template <typename Show>
+Move human_move(const Cells &cells, int side, int stop_fd, Show &&show) {
+    Move move;
+    for (;;) {
+        show(std::string("your move as ") + piece_symbol(side) + ", column 1 to " + column_digit(COLUMNS - 1) + ": ");
+        const std::string line = read_input_line(stop_fd, move.stopped, move.end_of_input);
+        if (move.stopped) return move;
+        if (move.end_of_input) {
+            show("\n");
+            return move;
+        }
+        const auto answer = interpret_human_line(line, cells);
+        if (const int *column = std::get_if<int>(&answer)) {
+            move.column = *column;
+            return move;
+        }
+        show(std::get<std::string>(answer) + "\n");
+    }
+}
+
+}  // namespace referee

@@ -1,0 +1,79 @@
+// Game records: one JSON object per line (JSON Lines), one line per
+// finished game, and the replay that checks a record against the rules.
+//
+//   {"game":3,"x":"build/mirtal","o":"random","opening":"44","moves":"5345",
+//    "times":[0.012,0.0,0.015,0.0],"result":"1-0","reason":"four in a row"}
+//
+// X (side 1) moves first; the opening's moves are played from side 1 and are
+// not in "moves". Columns are the digits 1 to 7. "times" holds the seconds of
+// each move in "moves". "result" is "1-0" (X won), "0-1" (O won) or
+// "1/2-1/2"; "reason" is "four in a row", "full board", "failed reply" or
+// "timeout", and with the last two "check" names the check the reply failed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace referee {
+
+struct GameRecord {
+    int game = 0;
+    std::string x, o;           // the players of side 1 and side 2, as named
+    std::string opening;        // move string
+    std::string moves;          // move string, the moves after the opening
+    std::vector<double> times;  // seconds, one per move in `moves`
+    std::string result;         // "1-0", "0-1" or "1/2-1/2"
+    std::string reason;
+    std::string check;  // for "failed reply" and "timeout"
+
+    // The score of X: 1, 0.5 or 0.
+    double x_score() const;
+    bool operator==(const GameRecord &) const = default;
+};
+
+inline const std::string FOUR_IN_A_ROW = "four in a row", FULL_BOARD = "full board", FAILED_REPLY = "failed reply",
+                         TIMEOUT = "timeout";
+
+// The record as one line of JSON, without the line end.
+std::string record_line(const GameRecord &record);
+// A line read back; nullopt (with the problem named) when it is no record.
+std::optional<GameRecord> parse_record_line(const std::string &line, std::string *problem);
+
+// Replays the record by the rules. Empty when every move is legal and the
+// result and reason are what the moves lead to; otherwise what is wrong.
+std::string check_record(const GameRecord &record);
+
+// The game move by move: a header, the board after the opening and after
+// every move, and the result.
+std::string replay_text(const GameRecord &record);
+
+}  // namespace referee
+
+namespace referee {
+
+// All records of a file, in its order; nullopt (with the problem named, and
+// the line) when the file cannot be read or a line is no record. Blank lines
+// are skipped.
+std::optional<std::vector<GameRecord>> read_records(const std::string &path, std::string *problem);
+
+// A records file that every finished game is appended to at once, in one
+// write, so that a crash or an interrupt loses nothing already written.
+class RecordFile {
+public:
+    RecordFile() = default;
+    // Opens (creates) the file for appending; empty on success, else the problem.
+    std::string open(const std::string &path);
+    ~RecordFile();
+    RecordFile(const RecordFile &) = delete;
+    RecordFile &operator=(const RecordFile &) = delete;
+
+    // Empty on success (or when no file is open), else the problem.
+    std::string append(const GameRecord &record);
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+}  // namespace referee

@@ -1,0 +1,141 @@
+#include "sandbox.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace referee {
+namespace {
+
+constexpr const char *BOARD_FILE = "board.dat";
+
+std::string system_error_text(const std::string &what) { return what + ": " + std::strerror(errno); }
+
+// Why a board.dat of this type cannot be used, or empty for a regular file.
+std::string not_a_file(const struct stat &status) {
+    if (S_ISREG(status.st_mode)) return "";
+    if (S_ISDIR(status.st_mode)) return "board.dat is a directory";
+    if (S_ISFIFO(status.st_mode)) return "board.dat is a FIFO";
+    return "board.dat is not a regular file";
+}
+
+// Opens board.dat; a link is refused (O_NOFOLLOW) and a FIFO opens at once (O_NONBLOCK).
+int open_board(int dir_fd, int flags, std::string &failure) {
+    const int fd = openat(dir_fd, BOARD_FILE, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno == ELOOP) {
+        failure = "board.dat is a symbolic link";
+    } else if (errno == ENOENT) {
+        failure = "board.dat is gone";
+    } else if (errno == EISDIR) {
+        failure = "board.dat is a directory";
+    } else if (errno == ENXIO) {
+        failure = "board.dat is not a regular file";
+    } else {
+        failure = system_error_text("board.dat cannot be opened");
+    }
+    return -1;
+}
+
+}  // namespace
+
+ScratchDir ScratchDir::make_temporary(const std::string &name) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string path = (fs::path(tmp && *tmp ? tmp : "/tmp") / (name + ".XXXXXX")).string();
+    if (!mkdtemp(path.data()))
+        throw fs::filesystem_error("cannot create a scratch directory", path,
+                                   std::error_code(errno, std::generic_category()));
+    ScratchDir dir;
+    dir.path_ = path;
+    dir.open_fd();
+    return dir;
+}
+
+ScratchDir::ScratchDir(fs::path path) : path_(std::move(path)) {
+    if (mkdir(path_.c_str(), 0700) != 0)
+        throw fs::filesystem_error("cannot create a scratch directory", path_,
+                                   std::error_code(errno, std::generic_category()));
+    open_fd();
+}
+
+void ScratchDir::open_fd() {
+    fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) {
+        const std::error_code error(errno, std::generic_category());
+        rmdir(path_.c_str());
+        throw fs::filesystem_error("cannot open a scratch directory", path_, error);
+    }
+}
+
+ScratchDir::ScratchDir(ScratchDir &&other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) {
+    other.path_.clear();
+    other.fd_ = -1;
+}
+
+ScratchDir::~ScratchDir() { remove(); }
+
+bool ScratchDir::remove(std::string *problem) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (path_.empty()) return true;
+    std::error_code error;
+    fs::remove_all(path_, error);
+    if (error && problem) *problem = "cannot remove " + path_.string() + ": " + error.message();
+    path_.clear();
+    return !error;
+}
+
+std::string write_board(int dir_fd, const Cells &cells) {
+    std::string failure;
+    const int fd = open_board(dir_fd, O_WRONLY | O_CREAT, failure);
+    if (fd < 0) return failure;
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        failure = system_error_text("board.dat cannot be examined");
+    } else {
+        failure = not_a_file(status);
+    }
+    if (failure.empty() && ftruncate(fd, 0) != 0) failure = system_error_text("board.dat cannot be emptied");
+    std::size_t written = 0;
+    while (failure.empty() && written < cells.size()) {
+        const ssize_t n = pwrite(fd, cells.data() + written, cells.size() - written, static_cast<off_t>(written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failure = system_error_text("board.dat cannot be written");
+        if (n > 0) written += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return failure;
+}
+
+BoardRead read_board(int dir_fd) {
+    BoardRead read;
+    const int fd = open_board(dir_fd, O_RDONLY, read.failure);
+    if (fd < 0) return read;
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        read.failure = system_error_text("board.dat cannot be examined");
+    } else {
+        read.failure = not_a_file(status);
+    }
+    if (read.failure.empty() && status.st_size != CELLS)
+        read.failure = "board.dat is " + std::to_string(status.st_size) + " bytes long, not " + std::to_string(CELLS);
+    std::size_t got = 0;
+    while (read.failure.empty() && got < read.cells.size()) {
+        const ssize_t n = pread(fd, read.cells.data() + got, read.cells.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) read.failure = system_error_text("board.dat cannot be read");
+        if (n == 0) read.failure = "board.dat is " + std::to_string(got) + " bytes long, not " + std::to_string(CELLS);
+        if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return read;
+}
+
+}  // namespace referee

@@ -1,0 +1,57 @@
+// The scoreboard of a match: results per pairing of two players (single
+// games and pairs of games with the sides swapped), and per player the
+// failed replies and the time of every move a program made.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "stats.h"
+
+namespace referee {
+
+struct Pairing {
+    int first = 0, second = 1;  // player indexes; results are from `first`'s side
+    double wins = 0, draws = 0, losses = 0;
+    std::array<double, 5> pairs{};     // completed pairs by `first`'s points in them: 0, 1/2, ..., 2
+    std::map<int, double> half_pairs;  // pairs with one game done: `first`'s score in it
+
+    double games() const { return wins + draws + losses; }
+    double points() const { return wins + draws / 2; }
+    EloEstimate elo() const { return elo_estimate(trinomial(wins, draws, losses)); }
+    EloEstimate pair_elo() const { return elo_estimate(pentanomial(pairs)); }
+};
+
+struct PlayerTally {
+    double wins = 0, draws = 0, losses = 0;
+    int failures = 0;             // failed replies and timeouts
+    std::vector<double> seconds;  // every move the program made
+};
+
+class Standings {
+public:
+    // `timed`: whose move times are kept (the programs').
+    Standings(std::vector<bool> timed, std::vector<Pairing> pairings);
+
+    void add(const GameSetup &setup, const GameRecord &record);
+
+    const std::vector<Pairing> &pairings() const { return pairings_; }
+    const std::vector<PlayerTally> &players() const { return players_; }
+    int games() const { return games_; }
+    int draws() const { return draws_; }
+    int failures() const { return failures_; }
+
+private:
+    std::vector<Pairing> pairings_;
+    std::vector<bool> timed_;
+    std::vector<PlayerTally> players_;
+    int games_ = 0, draws_ = 0, failures_ = 0;
+};
+
+// Every two players meet once, in the order 1-2, 1-3, ..., 2-3, ...
+std::vector<Pairing> round_robin(int players);
+
+}  // namespace referee
