@@ -34,43 +34,21 @@ TEST(RefereeHints, EachValueIsShownAsAPersonReadsIt) {
     }
 }
 
-TEST(RefereeHints, StandAboveTheColumnsOfTheBoard) {
-    struct Case {
-        const char *name, *moves;
-        std::string text;
-    } cases[] = {
-        // X holds 2, 3 and 4 in the bottom row: 1 and 5 win at once, any
-        // other column leaves both for the next move.
-        {"WinsForX", "273746",
-         "hints for X at level 10 (win or loss in n moves of the winner, else X's score minus O's):\n"
-         " win  win  win  win  win  win  win\n"
-         "in 1 in 2 in 2 in 2 in 1 in 2 in 2\n"
-         "  1    2    3    4    5    6    7\n"
-         "  .    .    .    .    .    .    .\n"
-         "  .    .    .    .    .    .    .\n"
-         "  .    .    .    .    .    .    .\n"
-         "  .    .    .    .    .    .    .\n"
-         "  .    .    .    .    .    .    O\n"
-         "  .    X    X    X    .    O    O\n"},
-        // O to move, column 1 full; no forced result within the level.
-        {"ScoresForOBesideAFullColumn", "1111114",
-         "hints for O at level 10 (win or loss in n moves of the winner, else O's score minus X's):\n"
-         "      -14  -18  -10  -20  -18  -18\n"
-         "  1    2    3    4    5    6    7\n"
-         "  O    .    .    .    .    .    .\n"
-         "  X    .    .    .    .    .    .\n"
-         "  O    .    .    .    .    .    .\n"
-         "  X    .    .    .    .    .    .\n"
-         "  O    .    .    .    .    .    .\n"
-         "  X    .    .    X    .    .    .\n"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        // Time enough on any machine, so that every column is searched.
-        EXPECT_EQ(
-            referee::hint_text(position(c.moves), std::string(c.moves).size() % 2 ? 2 : 1, std::chrono::minutes(10)),
-            c.text);
-    }
+TEST(RefereeHints, StandAboveTheColumnsOfTheBoardForTheSideToMove) {
+    // O to move, column 1 full; no forced result within the level. The
+    // wins of a game with a person are shown in the referee's own output
+    // (game_test.cpp).
+    // Time enough on any machine, so that every column is searched.
+    EXPECT_EQ(referee::hint_text(position("1111114"), 2, std::chrono::minutes(10)),
+              "hints for O at level 10 (win or loss in n moves of the winner, else O's score minus X's):\n"
+              "      -14  -18  -10  -20  -18  -18\n"
+              "  1    2    3    4    5    6    7\n"
+              "  O    .    .    .    .    .    .\n"
+              "  X    .    .    .    .    .    .\n"
+              "  O    .    .    .    .    .    .\n"
+              "  X    .    .    .    .    .    .\n"
+              "  O    .    .    .    .    .    .\n"
+              "  X    .    .    X    .    .    .\n");
 }
 
 TEST(RefereeHints, ColumnsNotSearchedInTimeShowAQuestionMark) {
