@@ -74,7 +74,15 @@ export async function newGame(page, { width, height, num, first = 'human', level
     await page.selectOption('#first', first);
     if (level !== undefined) await page.selectOption('#level', String(level));
     if (budget !== undefined) await page.fill('#budget', String(budget));
+    const setUps = () => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'position').length);
+    const before = await setUps();
     await page.click('#new-game');
+    // The board takes clicks once the engine has set up the new game, which
+    // on a busy machine can take a while; a refused shape sets up nothing and
+    // says why at once.
+    await expect
+        .poll(async () => (await setUps()) > before || (await page.locator('#message').textContent()) !== '')
+        .toBe(true);
 }
 
 // The only cell in which `after` differs from `before`, or a description of
