@@ -5,8 +5,8 @@
 namespace zel {
 namespace {
 
-// Wins and losses are WIN_VALUE - d at ply d of at most ZEL_MAX_LEVEL; the
-// search clamps every heuristic score below that band.
+// Wins and losses are ZEL_WIN_VALUE - d, and its negation, at a ply d of at
+// most ZEL_MAX_LEVEL; the search clamps every heuristic score below that band.
 constexpr int FIRST_FORCED_VALUE = ZEL_WIN_VALUE - ZEL_MAX_LEVEL;
 
 int value_of_column(int player, int column, int level) {

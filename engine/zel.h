@@ -43,7 +43,7 @@ ZEL_API int zel_choose_move(int player, int level, int *column, int *row); /* co
 ZEL_API void zel_set_poll(void (*callback)(void), int interval);
 ZEL_API void zel_stop_search(void);
 
-/* The value of dropping into each column, for the player about to move:
+/* The value of dropping into each column, for `player` as the one to move:
  * zel_value_columns fills values[c] for every column c of the board (room
  * for its width) with what the search finds for that move at `level`, each
  * column searched with a full window so that every value is exact. No move
