@@ -43,6 +43,43 @@ ZEL_API int zel_choose_move(int player, int level, int *column, int *row); /* co
 ZEL_API void zel_set_poll(void (*callback)(void), int interval);
 ZEL_API void zel_stop_search(void);
 
+/* The value of dropping into each column, for `player` as the one to move:
+ * zel_value_columns fills values[c] for every column c of the board (room
+ * for its width) with what the search finds for that move at `level`, each
+ * column searched with a full window so that every value is exact. No move
+ * is played and no random number is drawn; the game position stays as it
+ * was. The poll callback is called every poll interval over the whole
+ * analysis, and zel_stop_search ends it: the column then in progress and
+ * those not yet searched get ZEL_COLUMN_NOT_KNOWN, while a full column, or
+ * one that completes a line at once, needs no search and is still marked.
+ * Returns 1 when every value is known, 0 when a stop cut the analysis short.
+ *
+ * Values are seen by the player: larger is better. A line that the player
+ * completes at ply d (the move itself being ply 1) is worth
+ * ZEL_WIN_VALUE - d, one that the opponent completes at ply d
+ * -(ZEL_WIN_VALUE - d). Any other value is a heuristic score, the player's
+ * zel_player_score minus the opponent's where the search ended (ply `level`,
+ * or a full board), which lies strictly between the losses and the wins.
+ * The two markers lie below every value the search gives, so the best known
+ * column is the one of the largest value. */
+#define ZEL_WIN_VALUE 2147483647
+#define ZEL_COLUMN_FULL (-2147483647 - 1)
+#define ZEL_COLUMN_NOT_KNOWN (-2147483647)
+
+ZEL_API int zel_value_columns(int player, int level, int *values);
+
+/* What a value means to a person: returns one of the ZEL_READ_ kinds and, when
+ * amount is given, stores in it the number of moves of the winner up to and
+ * including the winning one (the player's for a win, the opponent's for a
+ * loss), or the heuristic score, or 0 for a marker. */
+#define ZEL_READ_SCORE 0
+#define ZEL_READ_WIN 1
+#define ZEL_READ_LOSS 2
+#define ZEL_READ_FULL 3
+#define ZEL_READ_NOT_KNOWN 4
+
+ZEL_API int zel_read_value(int value, int *amount); /* amount may be null */
+
 ZEL_API int zel_store_game(const char *path, const void *block, int block_size); /* block may be null */
 ZEL_API int zel_restore_game(const char *path, void *block, int block_size);     /* block may be null */
 

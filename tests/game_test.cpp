@@ -174,6 +174,28 @@ TEST(Referee, AsksAHumanAgainUntilTheColumnCanBePlayed) {
     EXPECT_EQ(match.games, 0) << out;
 }
 
+TEST(Referee, ShowsAHumanTheHintsAboveTheColumnsBeforeThePrompt) {
+    // X holds 2, 3 and 4 in the bottom row; the person asks twice, then wins.
+    const Match match = referee({"human", "random", "--quiet", "--opening", "273746"}, "?\nhint\n1\n");
+    EXPECT_EQ(match.run.status, 0);
+    const std::string prompt = "your move as X, column 1 to 7 (? for hints): ";
+    const std::string hints =
+        "hints for X at level 10 (win or loss in n moves of the winner, else X's score minus O's):\n"
+        " win  win  win  win  win  win  win\n"
+        "in 1 in 2 in 2 in 2 in 1 in 2 in 2\n"
+        "  1    2    3    4    5    6    7\n"
+        "  .    .    .    .    .    .    .\n"
+        "  .    .    .    .    .    .    .\n"
+        "  .    .    .    .    .    .    .\n"
+        "  .    .    .    .    .    .    .\n"
+        "  .    .    .    .    .    .    O\n"
+        "  .    X    X    X    .    O    O\n\n";
+    EXPECT_NE(match.run.out.find(prompt + hints + prompt + hints + prompt + "game 1: X human wins in move 7\n"),
+              std::string::npos)
+        << match.run.out;
+    EXPECT_EQ(match.first_wins, 1) << match.run.out;
+}
+
 // Records with the move times left out, which vary from run to run, in game order.
 std::vector<referee::GameRecord> untimed(std::vector<referee::GameRecord> records) {
     for (referee::GameRecord &record : records) record.times.assign(record.times.size(), 0);

@@ -1,5 +1,5 @@
-// The engine's search side by side with a plain one written here from the
-// rules of the search: a copy of the position for every move examined
+// The engine's search side by side with a plain copying one written here from
+// the rules of the search: a copy of the position for every move examined
 // (push_position, place_piece, pop_position), no shortcuts. Over random
 // positions, board shapes and levels, some searches polled and stopped by the
 // callback, both must play the same move, read the clock as often, call the
@@ -17,20 +17,20 @@
 namespace {
 
 using zel::current;
-constexpr int WIN = 2147483647;
-constexpr int MINUS_INFINITY = -2147483647;
+constexpr int WIN = ZEL_WIN_VALUE;
+constexpr int MINUS_INFINITY = -ZEL_WIN_VALUE;
 
-// --- The plain search ---
+// --- The copying search ---
 
 // The score difference, clamped as the engine clamps the wrapped scores of
 // oversized games.
-int plain_static_value(int player) {
+int copying_static_value(int player) {
     constexpr std::int64_t limit = WIN - ZEL_MAX_LEVEL - 1;
     const std::int64_t difference = std::int64_t{current->score[player]} - current->score[player ^ 1];
     return static_cast<int>(std::min(limit, std::max(-limit, difference)));
 }
 
-void plain_poll() {
+void copying_poll() {
     if (zel::poll_callback && zel::platform::clock_reached(zel::next_poll_time)) {
         zel::next_poll_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(zel::next_poll_time) +
                                                         static_cast<std::uint32_t>(zel::poll_interval));
@@ -38,9 +38,9 @@ void plain_poll() {
     }
 }
 
-int plain_value(int last_player, int level, int alpha, int beta) {
-    plain_poll();
-    if (zel::depth >= level) return plain_static_value(last_player);
+int copying_value(int last_player, int level, int alpha, int beta) {
+    copying_poll();
+    if (zel::depth >= level) return copying_static_value(last_player);
     const int mover = last_player ^ 1;
     int best = MINUS_INFINITY;
     bool any_move = false;
@@ -51,7 +51,7 @@ int plain_value(int last_player, int level, int alpha, int beta) {
             continue;
         }
         any_move = true;
-        const int value = current->winner == mover ? WIN - zel::depth : plain_value(mover, level, -beta, -alpha);
+        const int value = current->winner == mover ? WIN - zel::depth : copying_value(mover, level, -beta, -alpha);
         if (value > best) {
             best = value;
             if (best > alpha) alpha = best;
@@ -60,10 +60,10 @@ int plain_value(int last_player, int level, int alpha, int beta) {
         if (best > beta) break;
         if (zel::stop_requested) level = zel::depth;
     }
-    return any_move ? -best : plain_static_value(last_player);
+    return any_move ? -best : copying_static_value(last_player);
 }
 
-int plain_choose_move(int player, int level, int *column, int *row) {
+int copying_choose_move(int player, int level, int *column, int *row) {
     zel::stop_requested = false;
     zel::move_in_progress = true;
     const int p = player & 1;
@@ -82,7 +82,7 @@ int plain_choose_move(int player, int level, int *column, int *row) {
         }
         zel::next_poll_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(zel::platform::clock_ms()) +
                                                         static_cast<std::uint32_t>(zel::poll_interval));
-        const int value = plain_value(p, level, MINUS_INFINITY, -best_value);
+        const int value = copying_value(p, level, MINUS_INFINITY, -best_value);
         if (value > best_value) {
             best_value = value;
             best_column = c;
@@ -129,7 +129,7 @@ std::uint64_t mix_entry(std::uint64_t hash, const zel::Position &entry) {
 }
 
 // The callback records what the queries show and, every few calls, every
-// stack entry, which must be as the plain search leaves it at that moment;
+// stack entry, which must be as the copying search leaves it at that moment;
 // it asks for a stop after stop_after calls (never when < 0).
 long polls;
 long stop_after;
@@ -238,7 +238,7 @@ Outcome run(const Trial &t, bool engine, const std::string &stored_path) {
     const int player = set_up(t);
     Outcome o{0, -1, -1, 0, 0, 0, 0, {}};
     o.played = engine ? zel_choose_move(player, t.level, &o.column, &o.row)
-                      : plain_choose_move(player, t.level, &o.column, &o.row);
+                      : copying_choose_move(player, t.level, &o.column, &o.row);
     o.polls = polls;
     o.clock_reads = clock_reads;
     o.seen = seen;
@@ -275,21 +275,12 @@ std::vector<Trial> trials() {
     return list;
 }
 
-class SideBySide : public ::testing::Test {
+class SideBySide : public SearchFixture {
 protected:
-    void SetUp() override {
-        zel_reset_engine();
-        zel::platform::set_clock_for_testing(stepping_clock);
-        zel::random_seeded = true;  // the trials seed the generator themselves
-    }
-    void TearDown() override {
-        zel::move_in_progress = false;
-        zel_reset_engine();
-        zel::platform::set_clock_for_testing(nullptr);
-    }
+    SideBySide() : SearchFixture(stepping_clock) {}
 };
 
-TEST_F(SideBySide, EngineSearchMatchesThePlainSearch) {
+TEST_F(SideBySide, EngineSearchMatchesTheCopyingSearch) {
     // Every store syncs its file to the disk, which a memory file system
     // does at no cost.
     const ScratchDir dir(fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
@@ -297,21 +288,21 @@ TEST_F(SideBySide, EngineSearchMatchesThePlainSearch) {
     long stopped = 0, polled = 0;
     for (const Trial &t : trials()) {
         SCOPED_TRACE(t.describe());
-        const Outcome plain = run(t, false, stored_path);
+        const Outcome copying = run(t, false, stored_path);
         const Outcome engine = run(t, true, stored_path);
-        EXPECT_EQ(engine.played, plain.played);
-        EXPECT_EQ(engine.column, plain.column);
-        EXPECT_EQ(engine.row, plain.row);
-        EXPECT_EQ(engine.polls, plain.polls);
-        EXPECT_EQ(engine.clock_reads, plain.clock_reads);
-        EXPECT_EQ(engine.seen, plain.seen);
-        EXPECT_EQ(engine.random_state, plain.random_state);
-        EXPECT_TRUE(engine.stored == plain.stored) << "the stored games differ";
+        EXPECT_EQ(engine.played, copying.played);
+        EXPECT_EQ(engine.column, copying.column);
+        EXPECT_EQ(engine.row, copying.row);
+        EXPECT_EQ(engine.polls, copying.polls);
+        EXPECT_EQ(engine.clock_reads, copying.clock_reads);
+        EXPECT_EQ(engine.seen, copying.seen);
+        EXPECT_EQ(engine.random_state, copying.random_state);
+        EXPECT_TRUE(engine.stored == copying.stored) << "the stored games differ";
         if (::testing::Test::HasFailure()) return;  // one trial's report is enough
-        polled += plain.polls > 0;
-        stopped += t.stop_after >= 0 && plain.polls > t.stop_after;
+        polled += copying.polls > 0;
+        stopped += t.stop_after >= 0 && copying.polls > t.stop_after;
     }
-    // The table exercises the callback and the stop, not only plain searches.
+    // The table exercises the callback and the stop, not only searches that run through.
     EXPECT_GT(polled, 500);
     EXPECT_GT(stopped, 100);
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "plain_negamax.h"
 #include "test_support.h"
 
 namespace {
@@ -28,64 +29,16 @@ std::int32_t fake_clock() {
 long poll_calls;
 void count_polls() { ++poll_calls; }
 
-class Search : public ::testing::Test {
+class Search : public SearchFixture {
 protected:
+    Search() : SearchFixture(fake_clock) {}
     void SetUp() override {
-        zel_reset_engine();
+        SearchFixture::SetUp();
         fake_now = 0;
         clock_reads = poll_calls = 0;
         jump_after_reads = -1;
-        zel::platform::set_clock_for_testing(fake_clock);
-        zel::random_seeded = true;  // games do not reseed: the tests choose the seed
-        zel::platform::seed_random(1);
-    }
-    void TearDown() override {
-        zel::move_in_progress = false;
-        zel_reset_engine();
-        zel::platform::set_clock_for_testing(nullptr);
-    }
-
-    // Starts a game and plays the opening, players alternating from 0;
-    // returns the player to move.
-    static int start(int width, int height, int num, const std::vector<int> &opening) {
-        zel_start_game(width, height, num);
-        play_alternating(opening);
-        return static_cast<int>(opening.size() % 2);
     }
 };
-
-int static_value(int player) { return current->score[player] - current->score[player ^ 1]; }
-
-// Plain negamax on the same value scale, without cut-offs: the value of
-// `current` for `last_player`.
-int plain_value(int last_player, int level) {
-    if (zel::depth >= level) return static_value(last_player);
-    const int mover = last_player ^ 1;
-    int best = MINUS_INFINITY;
-    bool any_move = false;
-    for (int i = 0; i < zel::width; ++i) {
-        zel::push_position();
-        if (zel::place_piece(mover, zel::column_order[i]) >= 0) {
-            any_move = true;
-            const int value = current->winner == mover ? WIN - zel::depth : plain_value(mover, level);
-            best = std::max(best, value);
-        }
-        zel::pop_position();
-    }
-    return any_move ? -best : static_value(last_player);
-}
-
-// The value of every root column for `player`, by column; full columns are absent.
-std::vector<std::pair<int, int>> root_values(int player, int level) {
-    std::vector<std::pair<int, int>> values;
-    for (int c = 0; c < zel::width; ++c) {
-        zel::push_position();
-        if (zel::place_piece(player, c) >= 0)
-            values.emplace_back(c, current->winner == player ? WIN - 1 : plain_value(player, level));
-        zel::pop_position();
-    }
-    return values;
-}
 
 TEST_F(Search, WinningColumnIsPlayedAsSoonAsTheOrderReachesIt) {
     struct Case {

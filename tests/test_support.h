@@ -22,6 +22,32 @@ protected:
     }
 };
 
+// For the search: a test clock in place of the real one, and the generator
+// seeded with 1 by the test (games do not reseed it); the engine is reset
+// after each test.
+class SearchFixture : public ::testing::Test {
+protected:
+    explicit SearchFixture(std::int32_t (*clock)()) : clock_(clock) {}
+    void SetUp() override {
+        zel_reset_engine();
+        zel::platform::set_clock_for_testing(clock_);
+        zel::random_seeded = true;
+        zel::platform::seed_random(1);
+    }
+    void TearDown() override {
+        zel::move_in_progress = false;
+        zel_reset_engine();
+        zel::platform::set_clock_for_testing(nullptr);
+    }
+
+    // Starts a game and plays the opening, players alternating from 0;
+    // returns the player to move.
+    static int start(int width, int height, int num, const std::vector<int> &opening);
+
+private:
+    std::int32_t (*clock_)();
+};
+
 // Plays the columns in turn, starting with player 0; returns the last row.
 inline int play_alternating(const std::vector<int> &columns, int first_player = 0) {
     int row = -1, player = first_player;
@@ -30,6 +56,12 @@ inline int play_alternating(const std::vector<int> &columns, int first_player = 
         player ^= 1;
     }
     return row;
+}
+
+inline int SearchFixture::start(int width, int height, int num, const std::vector<int> &opening) {
+    zel_start_game(width, height, num);
+    play_alternating(opening);
+    return static_cast<int>(opening.size() % 2);
 }
 
 // Every cell of the current board, column by column, for whole-board comparisons.

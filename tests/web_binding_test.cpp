@@ -99,4 +99,67 @@ TEST_F(Binding, TheBudgetStopsADeepSearchWhichStillMoves) {
     EXPECT_EQ(zelweb_budget_ran_out(), 0);
 }
 
+// The binding's values of every column, as the page reads them.
+std::vector<int> column_values(int width) {
+    std::vector<int> values;
+    for (int c = 0; c < width; ++c) values.push_back(zelweb_column_value(c));
+    return values;
+}
+
+TEST_F(Binding, ValuesEveryColumnAtTheLevelAskedWhenTheBudgetAllows) {
+    // Columns 0 and 4 complete row 0 at once; column 6 is full.
+    const int columns[] = {1, 6, 2, 6, 3, 6, 6, 6, 6, 5};
+    const auto set_up = [&] {
+        zelweb_start_game(7, 6, 4);
+        for (int i = 0; i < 10; ++i) zelweb_play_move(i % 2, columns[i]);
+    };
+    set_up();
+    EXPECT_EQ(zelweb_value_columns(0, 5, 60000), 5);
+    EXPECT_EQ(zelweb_budget_ran_out(), 0);
+    const std::vector<int> values = column_values(7);
+    EXPECT_EQ(zelweb_cell(0, 0), ZEL_NONE);  // nothing played
+
+    // The engine's own values at that level.
+    set_up();
+    std::vector<int> expected(7);
+    zel_value_columns(0, 5, expected.data());
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(zelweb_read_value(values[0]), ZEL_READ_WIN);
+    EXPECT_EQ(zelweb_read_amount(values[0]), 1);
+    EXPECT_EQ(zelweb_read_value(values[6]), ZEL_READ_FULL);
+    EXPECT_EQ(zelweb_read_value(-(ZEL_WIN_VALUE - 4)), ZEL_READ_LOSS);
+    EXPECT_EQ(zelweb_read_amount(-(ZEL_WIN_VALUE - 4)), 2);
+    EXPECT_EQ(zelweb_read_amount(-14), -14);
+    EXPECT_EQ(zelweb_column_value(7), ZEL_COLUMN_NOT_KNOWN);
+    EXPECT_EQ(zelweb_column_value(-1), ZEL_COLUMN_NOT_KNOWN);
+
+    // A new game forgets them.
+    zelweb_start_game(7, 6, 4);
+    EXPECT_EQ(column_values(7), std::vector<int>(7, ZEL_COLUMN_NOT_KNOWN));
+}
+
+TEST_F(Binding, TheBudgetKeepsTheValuesOfTheDeepestLevelDone) {
+    ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);
+    // Level 16 from the empty board takes far longer than the budget.
+    const int level = zelweb_value_columns(0, ZEL_MAX_LEVEL, 50);
+    EXPECT_EQ(zelweb_budget_ran_out(), 1);
+    ASSERT_GE(level, 1);
+    ASSERT_LT(level, ZEL_MAX_LEVEL);
+    const std::vector<int> values = column_values(7);
+
+    ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);
+    std::vector<int> expected(7);
+    zel_value_columns(0, level, expected.data());
+    EXPECT_EQ(values, expected);
+}
+
+TEST_F(Binding, ValuingRefusesWhatTheEngineWouldAssertOn) {
+    EXPECT_EQ(zelweb_value_columns(0, 1, 100), -1);  // no game
+    EXPECT_EQ(zelweb_column_value(0), ZEL_COLUMN_NOT_KNOWN);
+    ASSERT_EQ(zelweb_start_game(4, 4, 3), 1);
+    for (int level : {0, ZEL_MAX_LEVEL + 1}) EXPECT_EQ(zelweb_value_columns(0, level, 100), -1) << level;
+    EXPECT_EQ(zelweb_value_columns(0, 4, 0), -1);
+    EXPECT_EQ(column_values(4), std::vector<int>(4, ZEL_COLUMN_NOT_KNOWN));
+}
+
 }  // namespace

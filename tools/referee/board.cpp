@@ -42,22 +42,28 @@ char piece_symbol(int side) { return side == 1 ? 'X' : side == 2 ? 'O' : '.'; }
 
 char column_digit(int column) { return static_cast<char>('1' + column); }
 
-std::string board_text(const Cells &cells, int last_offset) {
+std::string centred(const std::string &text, int width) {
+    const int left = std::max(0, (width - static_cast<int>(text.size())) / 2);
+    std::string cell = std::string(static_cast<std::size_t>(left), ' ') + text;
+    cell.resize(std::max(cell.size(), static_cast<std::size_t>(width)), ' ');
+    return cell;
+}
+
+std::string board_text(const Cells &cells, int last_offset, int cell_width) {
     std::string text;
     auto add_line = [&text](std::string line) {
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + "\n";
     };
     std::string header;
-    for (int c = 0; c < COLUMNS; ++c) header += std::string(" ") + column_digit(c) + " ";
+    for (int c = 0; c < COLUMNS; ++c) header += centred(std::string(1, column_digit(c)), cell_width);
     add_line(header);
     for (int r = 0; r < ROWS; ++r) {
         std::string line;
         for (int c = 0; c < COLUMNS; ++c) {
             const bool last = offset(c, r) == last_offset;
-            line += last ? '[' : ' ';
-            line += piece_symbol(cells[offset(c, r)]);
-            line += last ? ']' : ' ';
+            const char piece = piece_symbol(cells[offset(c, r)]);
+            line += centred(last ? std::string{'[', piece, ']'} : std::string(1, piece), cell_width);
         }
         add_line(line);
     }

@@ -29,8 +29,12 @@ int drop(Cells &cells, int column, int side);
 char piece_symbol(int side);
 // The 1-based digit people use for a column.
 char column_digit(int column);
-// The grid as text: column digits on top, the piece at `last_offset` in brackets.
-std::string board_text(const Cells &cells, int last_offset = -1);
+// `text` in the middle of `width` characters (left of the middle when the
+// spaces do not divide evenly); longer text is left as it is.
+std::string centred(const std::string &text, int width);
+// The grid as text: column digits on top, the piece at `last_offset` in
+// brackets, each column `cell_width` characters wide (3 or more).
+std::string board_text(const Cells &cells, int last_offset = -1, int cell_width = 3);
 
 // A move string such as "4453": one digit from 1 to 7 per move. Empty on a
 // bad digit; `problem` then names it.

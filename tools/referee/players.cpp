@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "hints.h"
 #include "process.h"
 #include "sandbox.h"
 
@@ -96,10 +97,11 @@ Move random_move(const Cells &cells, std::mt19937 &generator) {
     return move;
 }
 
-std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells) {
+std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells, int side) {
     std::istringstream in(line);
     std::string word, rest;
     in >> word >> rest;
+    if ((word == "?" || word == "hint") && rest.empty()) return hint_text(cells, side);
     if (word.size() != 1 || !rest.empty() || word[0] < '1' || word[0] > column_digit(COLUMNS - 1))
         return std::string("no such column");
     const int column = word[0] - '1';

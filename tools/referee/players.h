@@ -36,9 +36,9 @@ Move program_move(const Player &player, int dir_fd, const Cells &cells, int side
 
 Move random_move(const Cells &cells, std::mt19937 &generator);
 
-// What a line typed at the prompt asks for: a column to play, or a message
-// to show before asking again.
-std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells);
+// What a line typed at the prompt by `side` asks for: a column to play, or
+// a message to show before asking again (the hints, for "?" or "hint").
+std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells, int side);
 
 // A line of standard input, read without blocking the stop of the match.
 // Empty with `stopped` or `ended` set when there is none.
@@ -50,14 +50,15 @@ template <typename Show>
 Move human_move(const Cells &cells, int side, int stop_fd, Show &&show) {
     Move move;
     for (;;) {
-        show(std::string("your move as ") + piece_symbol(side) + ", column 1 to " + column_digit(COLUMNS - 1) + ": ");
+        show(std::string("your move as ") + piece_symbol(side) + ", column 1 to " + column_digit(COLUMNS - 1) +
+             " (? for hints): ");
         const std::string line = read_input_line(stop_fd, move.stopped, move.end_of_input);
         if (move.stopped) return move;
         if (move.end_of_input) {
             show("\n");
             return move;
         }
-        const auto answer = interpret_human_line(line, cells);
+        const auto answer = interpret_human_line(line, cells, side);
         if (const int *column = std::get_if<int>(&answer)) {
             move.column = *column;
             return move;

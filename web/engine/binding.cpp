@@ -1,6 +1,8 @@
 #include "binding.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "zel.h"
 
@@ -18,18 +20,37 @@ steady::time_point search_start;
 steady::duration search_budget;
 bool budget_ran_out;
 int chosen_row = -1;
+int column_values[ZELWEB_MAX_SIDE];
+
+bool budget_spent() { return steady::now() - search_start >= search_budget; }
 
 void budget_poll() {
-    if (!budget_ran_out && steady::now() - search_start >= search_budget) {
+    if (!budget_ran_out && budget_spent()) {
         budget_ran_out = true;
         zel_stop_search();
     }
+}
+
+void start_budget(int budget_ms) {
+    search_start = steady::now();
+    search_budget = std::chrono::milliseconds(budget_ms);
+    zel_set_poll(budget_poll, POLL_INTERVAL_MS);
+}
+
+// The values belong to the game they were found in.
+void forget_column_values() { std::fill(std::begin(column_values), std::end(column_values), ZEL_COLUMN_NOT_KNOWN); }
+
+int game_width() {
+    int width;
+    zel_game_shape(&width, nullptr, nullptr);
+    return width;
 }
 
 }  // namespace
 
 int zelweb_start_game(int width, int height, int num) {
     zel_reset_engine();
+    forget_column_values();
     game_set_up = width >= 1 && width <= ZELWEB_MAX_SIDE && height >= 1 && height <= ZELWEB_MAX_SIDE && num >= 1 &&
                   num <= ZELWEB_MAX_NUM;
     if (game_set_up) zel_start_game(width, height, num);
@@ -45,9 +66,7 @@ int zelweb_play_move(int player, int column) {
 int zelweb_choose_move(int player, int level, int budget_ms) {
     budget_ran_out = false;
     if (!game_set_up || level < 1 || level > ZEL_MAX_LEVEL || budget_ms < 1) return -1;
-    search_start = steady::now();
-    search_budget = std::chrono::milliseconds(budget_ms);
-    zel_set_poll(budget_poll, POLL_INTERVAL_MS);
+    start_budget(budget_ms);
     int column = -1;
     if (!zel_choose_move(player, level, &column, &chosen_row)) return -1;
     return column;
@@ -56,6 +75,38 @@ int zelweb_choose_move(int player, int level, int budget_ms) {
 int zelweb_chosen_row() { return chosen_row; }
 
 int zelweb_budget_ran_out() { return budget_ran_out; }
+
+int zelweb_value_columns(int player, int level, int budget_ms) {
+    budget_ran_out = false;
+    forget_column_values();
+    if (!game_set_up || level < 1 || level > ZEL_MAX_LEVEL || budget_ms < 1) return -1;
+    start_budget(budget_ms);
+    // Level by level, so that a budget too short for `level` still leaves
+    // exact values of a shallower one; each level costs several times the
+    // one before, so the shallower ones add little.
+    int values[ZELWEB_MAX_SIDE];
+    int done = 0;
+    for (int next = 1; next <= level; ++next) {
+        if (budget_spent()) budget_ran_out = true;
+        if (budget_ran_out || !zel_value_columns(player, next, values)) break;
+        std::copy(values, values + game_width(), column_values);
+        done = next;
+    }
+    return done;
+}
+
+int zelweb_column_value(int column) {
+    if (!game_set_up || column < 0 || column >= game_width()) return ZEL_COLUMN_NOT_KNOWN;
+    return column_values[column];
+}
+
+int zelweb_read_value(int value) { return zel_read_value(value, nullptr); }
+
+int zelweb_read_amount(int value) {
+    int amount;
+    zel_read_value(value, &amount);
+    return amount;
+}
 
 int zelweb_cell(int column, int row) {
     if (!game_set_up) return ZEL_NONE;

@@ -30,6 +30,21 @@ int zelweb_choose_move(int player, int level, int budget_ms);
 int zelweb_chosen_row(void);      // row of the last chosen move
 int zelweb_budget_ran_out(void);  // 1 when the budget stopped the last search
 
+// The value of every column for player, the player to move, as the page
+// shows it: the columns are valued at level 1, 2, ... up to `level`, all
+// within one budget of budget_ms milliseconds (at least 1), and the values of
+// the deepest level whose columns were all valued are kept. Returns that
+// level, 0 when the budget ran out before level 1 was done, or -1 when an
+// argument is refused; zelweb_budget_ran_out tells whether the budget
+// stopped it below `level`. Nothing is played.
+int zelweb_value_columns(int player, int level, int budget_ms);
+// The kept value of a column (see zel_value_columns), ZEL_COLUMN_NOT_KNOWN
+// when no level was done or the column is off the board.
+int zelweb_column_value(int column);
+// A value read as zel_read_value reads it: the kind, and the amount.
+int zelweb_read_value(int value);
+int zelweb_read_amount(int value);
+
 // Queries on the game: the cell's player, or 2 (ZEL_NONE) when empty or off
 // the board; a player's score; the winner (0, 1 or 2 for nobody); 1 when the
 // board is full; one coordinate of the winning line's ends, index 0 to 3 for

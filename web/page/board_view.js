@@ -1,13 +1,15 @@
 // The board: one button per column, the cells inside it from the top row
-// down. The buttons are built once per board shape and then only restyled,
-// so the keyboard focus stays where it was while the game goes on.
+// down, with the column numbers and the hints above. The buttons are built
+// once per board shape and then only restyled, so the keyboard focus stays
+// where it was while the game goes on.
 
 import { lastMoveCell, winningCells } from './game.js';
 
 export class BoardView {
     // onColumn(column) is called when a column is chosen by click or key.
-    constructor(labels, board, onColumn) {
+    constructor(labels, hints, board, onColumn) {
         this.labels = labels;
+        this.hints = hints;
         this.board = board;
         this.onColumn = onColumn;
         this.shape = null;
@@ -23,15 +25,21 @@ export class BoardView {
         this.shape = { width, height };
         this.board.style.setProperty('--columns', width);
         this.board.style.setProperty('--rows', height);
-        this.labels.style.setProperty('--columns', width);
-        this.labels.style.setProperty('--rows', height);
-        this.labels.replaceChildren();
+        for (const row of [this.labels, this.hints]) {
+            row.style.setProperty('--columns', width);
+            row.style.setProperty('--rows', height);
+            row.replaceChildren();
+        }
         this.board.replaceChildren();
         this.focusColumn = Math.min(this.focusColumn, width - 1);
         for (let c = 0; c < width; ++c) {
             const label = document.createElement('span');
             label.textContent = String(c + 1);
             this.labels.append(label);
+            const hint = document.createElement('span');
+            hint.className = 'hint';
+            hint.dataset.column = String(c);
+            this.hints.append(hint);
 
             const button = document.createElement('button');
             button.type = 'button';
@@ -49,8 +57,10 @@ export class BoardView {
         }
     }
 
-    // Draws `position` (a reply of the engine) after `moves`.
-    render(width, height, moves, position) {
+    // Draws `position` (a reply of the engine) after `moves`, and `hints`:
+    // null for no row of hints, or per column null (nothing shown yet) or
+    // { lines, label, tone, best } (see hints.js).
+    render(width, height, moves, position, hints) {
         if (!this.shape || this.shape.width !== width || this.shape.height !== height) this.build(width, height);
         const last = lastMoveCell(moves, position);
         const winning = new Set(winningCells(position.line).map(({ column, row }) => `${column},${row}`));
@@ -65,7 +75,22 @@ export class BoardView {
                 cell.classList.toggle('last', last !== null && last.column === c && last.row === r);
                 cell.classList.toggle('winning', winning.has(`${c},${r}`));
             }
-            button.setAttribute('aria-label', `Column ${c + 1}, ${free === 0 ? 'full' : `${free} free`}`);
+            const hint = hints && hints[c];
+            const said = hint && hint.tone !== 'full' ? `, ${hint.label}` : '';
+            button.setAttribute('aria-label', `Column ${c + 1}, ${free === 0 ? 'full' : `${free} free`}${said}`);
+        }
+        this.renderHints(hints);
+    }
+
+    renderHints(hints) {
+        this.hints.hidden = hints === null;
+        for (const cell of this.hints.children) {
+            const hint = hints && hints[Number(cell.dataset.column)];
+            const lines = hint ? hint.lines : [];
+            cell.replaceChildren(...lines.map((text) => Object.assign(document.createElement('span'), { textContent: text })));
+            cell.dataset.tone = hint ? hint.tone : '';
+            cell.classList.toggle('best', Boolean(hint && hint.best));
+            cell.title = hint ? hint.label : '';
         }
     }
 

@@ -1,6 +1,7 @@
 // Everything around the board: the settings, the move string, the buttons,
 // the status lines and the score bar.
 
+import { hintSummary } from './hints.js';
 import { checkBudget, checkShape, MAX_LEVEL } from './settings.js';
 
 const PLAYER_NAMES = ['Blue', 'Orange'];
@@ -12,19 +13,20 @@ export class Controls {
     constructor(document) {
         const $ = (id) => document.getElementById(id);
         this.element = {
-            status: $('status'), message: $('message'), searchInfo: $('search-info'),
+            status: $('status'), message: $('message'), searchInfo: $('search-info'), hintInfo: $('hint-info'),
             scores: [$('score-0'), $('score-1')], scoreBar: $('score-bar'),
             newGame: $('new-game'), takeBack: $('take-back'),
             moveForm: $('move-form'), moveString: $('move-string'), copy: $('copy'),
             width: $('width'), height: $('height'), num: $('num'), first: $('first'),
-            level: $('level'), budget: $('budget'),
+            level: $('level'), budget: $('budget'), hints: $('hints'),
         };
         for (let level = 1; level <= MAX_LEVEL; ++level) {
             this.element.level.add(new Option(String(level), String(level), level === 8, level === 8));
         }
     }
 
-    // Handlers: { newGame(), takeBack(), setUp(text), copy(text), budgetChanged() }.
+    // Handlers: { newGame(), takeBack(), setUp(text), copy(text), budgetChanged(), levelChanged(),
+    // hintsChanged() }. The level and the budget serve the engine's moves and the hints.
     connect(handlers) {
         const e = this.element;
         e.newGame.addEventListener('click', () => handlers.newGame());
@@ -39,6 +41,12 @@ export class Controls {
             this.showMessage(error || '');
             if (!error) handlers.budgetChanged();
         });
+        e.level.addEventListener('change', () => handlers.levelChanged());
+        e.hints.addEventListener('change', () => handlers.hintsChanged());
+    }
+
+    hintsOn() {
+        return this.element.hints.checked;
     }
 
     // The shape and who moves first for a new game, or { error }.
@@ -62,7 +70,7 @@ export class Controls {
         this.element.message.textContent = text;
     }
 
-    // view: { game, position, thinking, enginesTurn, canTakeBack, search, moveString }
+    // view: { game, position, thinking, enginesTurn, canTakeBack, search, hints, moveString }
     render(view) {
         const e = this.element;
         const { game, position } = view;
@@ -98,6 +106,8 @@ export class Controls {
             ? `Engine played column ${search.column + 1} in ${duration(search.elapsedMs)}` +
               (search.budgetRanOut ? ', stopped by the time budget.' : '.')
             : '';
+
+        e.hintInfo.textContent = hintSummary(view.hints);
 
         e.takeBack.disabled = !view.canTakeBack;
         // Not while you type in it; a refused string is replaced by showMoveString.

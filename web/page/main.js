@@ -1,18 +1,22 @@
 // The page: one list of moves, from which the board and everything around it
 // are drawn again after every change. The engine runs in its worker and is
-// asked about every new list of moves; the page never calls it directly.
+// asked about every new list of moves, for its move or, with hints on, for
+// the value of each column for yours; the page never calls it directly.
 
 /* global ZEL_WORKER_SOURCE */
 import { BoardView } from './board_view.js';
 import { Controls } from './controls.js';
 import { Cancelled, EngineClient } from './engine_client.js';
 import { columnIsFull, isOver, lengthAfterTakeBack, playerToMove } from './game.js';
+import { bestColumns, describeValue } from './hints.js';
 import { formatMoves, parseMoves } from './move_string.js';
 import { columnOfKey } from './settings.js';
 
 const engine = new EngineClient(ZEL_WORKER_SOURCE);
 const controls = new Controls(document);
-const board = new BoardView(document.getElementById('column-labels'), document.getElementById('board'), humanMove);
+const board = new BoardView(
+    document.getElementById('column-labels'), document.getElementById('column-hints'), document.getElementById('board'), humanMove,
+);
 
 const state = {
     game: null,      // { width, height, num, human }: human is the player (0 or 1) you play
@@ -21,6 +25,8 @@ const state = {
     waiting: false,  // a position request is out
     thinking: false, // the engine is choosing its move
     search: null,    // the engine's last move: { column, elapsedMs, budgetRanOut }
+    hints: null,     // for your move: { pending }, { error } or { values, level, wanted }
+    hintsAsked: 0,   // counts hint requests, so that stale replies are dropped
     change: 0,       // counts changes of the game, so that stale replies are dropped
 };
 
@@ -29,10 +35,22 @@ function gameRequest(moves) {
     return { game: { width, height, num, moves } };
 }
 
+// The current game with the level and budget of `search` (controls.readSearch).
+const searchRequest = (search) => ({ ...gameRequest(state.moves), level: search.level, budget_ms: search.budgetMs });
+
+// Per column what the board shows above it, or null for no row of hints.
+function hintCells() {
+    if (!controls.hintsOn()) return null;
+    const values = state.hints && state.hints.values;
+    if (!values) return Array(state.game.width).fill(null);
+    const best = bestColumns(values);
+    return values.map((value, column) => ({ ...describeValue(value), best: best.has(column) }));
+}
+
 function render() {
     if (!state.position) return;
     const { width, height } = state.game;
-    board.render(width, height, state.moves, state.position);
+    board.render(width, height, state.moves, state.position, hintCells());
     controls.render({
         game: state.game,
         position: state.position,
@@ -40,6 +58,7 @@ function render() {
         enginesTurn: playerToMove(state.moves) !== state.game.human,
         canTakeBack: lengthAfterTakeBack(state.moves, state.game.human) !== null,
         search: state.search,
+        hints: state.hints,
         moveString: formatMoves(state.moves, width),
     });
 }
@@ -57,6 +76,7 @@ async function setMoves(moves) {
     const change = ++state.change;
     engine.cancel();
     state.thinking = false;
+    state.hints = null;
     state.waiting = true;
     const reply = await engine.request('position', gameRequest(moves));
     if (change !== state.change) return null;
@@ -66,12 +86,17 @@ async function setMoves(moves) {
     state.position = reply.position;
     if (moves.length === 0) state.search = null;
     render();
-    engineTurn(change).catch(reportFailure);
+    nextTurn(change).catch(reportFailure);
     return null;
 }
 
+// After every change of the position: the engine's move, or the hints for yours.
+function nextTurn(change) {
+    return playerToMove(state.moves) === state.game.human ? hintTurn() : engineTurn(change);
+}
+
 async function engineTurn(change) {
-    if (isOver(state.position) || playerToMove(state.moves) === state.game.human) return;
+    if (isOver(state.position)) return;
     const search = controls.readSearch();
     if (search.error) {
         controls.showMessage(`${search.error} Correct it, and the engine moves.`);
@@ -80,11 +105,7 @@ async function engineTurn(change) {
     }
     state.thinking = true;
     render();
-    const reply = await engine.request('move', {
-        ...gameRequest(state.moves),
-        level: search.level,
-        budget_ms: search.budgetMs,
-    });
+    const reply = await engine.request('move', searchRequest(search));
     if (change !== state.change) return;
     state.thinking = false;
     if (reply.column >= 0) {
@@ -93,7 +114,32 @@ async function engineTurn(change) {
     }
     state.position = reply.position;
     render();
+    await hintTurn();
 }
+
+// Asks for the hints of your move when they are on, ending any request for
+// earlier ones; a reply is shown only while it is the latest asked.
+async function hintTurn() {
+    if (state.hints && state.hints.pending) engine.cancel();
+    const asked = ++state.hintsAsked;
+    state.hints = null;
+    const yourTurn = !isOver(state.position) && playerToMove(state.moves) === state.game.human;
+    if (!controls.hintsOn() || !yourTurn) return render();
+    const search = controls.readSearch();
+    if (search.error) {
+        state.hints = { error: search.error };
+        return render();
+    }
+    state.hints = { pending: true };
+    render();
+    const reply = await engine.request('hint', searchRequest(search));
+    if (asked !== state.hintsAsked) return;
+    state.hints = { values: reply.values, level: reply.level, wanted: search.level };
+    render();
+}
+
+// The worker is free for hints: no position asked and no move searched.
+const idle = () => state.position && !state.waiting && !state.thinking;
 
 function humanMove(column) {
     if (!state.position || state.waiting || column >= state.game.width) return;
@@ -158,9 +204,16 @@ controls.connect({
     takeBack,
     setUp: (text) => setUp(text).catch(reportFailure),
     copy,
-    // The engine's turn may have waited for a budget it could use.
+    // The engine's turn may have waited for a budget it could use; the hints
+    // are asked again with the new budget.
     budgetChanged: () => {
-        if (state.position && !state.waiting && !state.thinking) engineTurn(state.change).catch(reportFailure);
+        if (idle()) nextTurn(state.change).catch(reportFailure);
+    },
+    levelChanged: () => {
+        if (idle()) hintTurn().catch(reportFailure);
+    },
+    hintsChanged: () => {
+        if (idle()) hintTurn().catch(reportFailure);
     },
 });
 

@@ -4,12 +4,17 @@
 
 const NONE = 2;  // ZEL_NONE: an empty cell, nobody has won
 
+// What zel_read_value makes of a value, by its ZEL_READ_ number.
+const VALUE_KINDS = ['score', 'win', 'loss', 'full', 'not-known'];
+
 export function openEngine(module) {
     const call = (name) => module[`_zelweb_${name}`];
     const start = call('start_game'), play = call('play_move'), choose = call('choose_move');
     const chosenRow = call('chosen_row'), budgetRanOut = call('budget_ran_out');
     const cell = call('cell'), score = call('score'), winner = call('winner');
     const boardFull = call('board_full'), winningLine = call('winning_line');
+    const valueColumns = call('value_columns'), columnValue = call('column_value');
+    const readValue = call('read_value'), readAmount = call('read_amount');
 
     // Sets up game.moves on a fresh board of game's shape, player 0 first.
     // Stops at the first move the engine refuses (a full or missing column)
@@ -55,5 +60,18 @@ export function openEngine(module) {
         return { column, row: column < 0 ? -1 : chosenRow(), budgetRanOut: budgetRanOut() === 1 };
     }
 
-    return { setUp, position, chooseMove, winner, boardFull, NONE };
+    // The value of every column for the player to move, searched level by
+    // level up to `level` within the budget: the deepest level done (0 when
+    // none was) and each column's value read as a person reads it.
+    function hints(game, player, level, budgetMs) {
+        const done = valueColumns(player, level, budgetMs);
+        const values = [];
+        for (let c = 0; c < game.width; ++c) {
+            const value = columnValue(c), kind = VALUE_KINDS[readValue(value)];
+            values.push(kind === 'full' || kind === 'not-known' ? { kind } : { kind, amount: readAmount(value), value });
+        }
+        return { level: done, values, budgetRanOut: budgetRanOut() === 1 };
+    }
+
+    return { setUp, position, chooseMove, hints, winner, boardFull, NONE };
 }

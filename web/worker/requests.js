@@ -42,6 +42,30 @@ export const handlers = {
             position: engine.position(game, refused),
         };
     },
+
+    // { level, budget_ms } -> { values, level, budget_ran_out, elapsed_ms }
+    // The value of every column for the player to move, by column, each
+    // { kind: 'win' or 'loss', amount: moves of the winner up to the winning
+    // one, value } or { kind: 'score', amount, value } or { kind: 'full' or
+    // 'not-known' }; value is the engine's, larger the better for the player.
+    // The columns are valued level by level up to `level` within the budget;
+    // level is the deepest one done, 0 when none was. values is null when
+    // the game is over or a move was refused.
+    hint(engine, request) {
+        const { game, level, budget_ms } = request;
+        const refused = engine.setUp(game);
+        if (refused || engine.winner() !== engine.NONE || engine.boardFull()) {
+            return { values: null, level: 0, budget_ran_out: false, elapsed_ms: 0 };
+        }
+        const started = performance.now();
+        const hints = engine.hints(game, game.moves.length % 2, level, budget_ms);
+        return {
+            values: hints.values,
+            level: hints.level,
+            budget_ran_out: hints.budgetRanOut,
+            elapsed_ms: performance.now() - started,
+        };
+    },
 };
 
 export function handle(engine, request) {

@@ -4,10 +4,12 @@ import { expect } from '@playwright/test';
 
 // Records every reply of the engine's worker in window.engineReplies, with
 // the page's clock at its arrival in `arrived`, so that a test can compare
-// the board with what the engine said it played.
+// the board with what the engine said it played, and every request in
+// window.engineRequests, with its `sent` time.
 export async function recordEngineReplies(page) {
     await page.addInitScript(() => {
         window.engineReplies = [];
+        window.engineRequests = [];
         const PageWorker = window.Worker;
         window.Worker = class extends PageWorker {
             constructor(...args) {
@@ -15,6 +17,10 @@ export async function recordEngineReplies(page) {
                 this.addEventListener('message', (event) =>
                     window.engineReplies.push({ ...event.data, arrived: performance.now() }),
                 );
+            }
+            postMessage(message, ...rest) {
+                window.engineRequests.push({ ...message, sent: performance.now() });
+                super.postMessage(message, ...rest);
             }
         };
     });
@@ -68,7 +74,15 @@ export async function newGame(page, { width, height, num, first = 'human', level
     await page.selectOption('#first', first);
     if (level !== undefined) await page.selectOption('#level', String(level));
     if (budget !== undefined) await page.fill('#budget', String(budget));
+    const setUps = () => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'position').length);
+    const before = await setUps();
     await page.click('#new-game');
+    // The board takes clicks once the engine has set up the new game, which
+    // on a busy machine can take a while; a refused shape sets up nothing and
+    // says why at once.
+    await expect
+        .poll(async () => (await setUps()) > before || (await page.locator('#message').textContent()) !== '')
+        .toBe(true);
 }
 
 // The only cell in which `after` differs from `before`, or a description of

@@ -1,0 +1,64 @@
+// The hints the referee shows a person: each column's value as two short
+// lines above the board, for the side to move.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "referee/board.h"
+#include "referee/hints.h"
+#include "zel.h"
+
+namespace {
+
+referee::Cells position(const std::string &moves) { return *referee::opening_position(*referee::parse_moves(moves)); }
+
+TEST(RefereeHints, EachValueIsShownAsAPersonReadsIt) {
+    struct Case {
+        int value;
+        const char *first, *second;
+    } cases[] = {
+        {ZEL_WIN_VALUE - 1, "win", "in 1"},
+        {ZEL_WIN_VALUE - 5, "win", "in 3"},
+        {-(ZEL_WIN_VALUE - 2), "loss", "in 1"},
+        {-(ZEL_WIN_VALUE - 8), "loss", "in 4"},
+        {14, "+14", ""},
+        {-6, "-6", ""},
+        {0, "0", ""},
+        {ZEL_COLUMN_FULL, "", ""},
+        {ZEL_COLUMN_NOT_KNOWN, "?", ""},
+    };
+    for (const Case &c : cases) {
+        const referee::HintLines lines = referee::hint_lines(c.value);
+        EXPECT_EQ(lines.first, c.first) << c.value;
+        EXPECT_EQ(lines.second, c.second) << c.value;
+    }
+}
+
+TEST(RefereeHints, StandAboveTheColumnsOfTheBoardForTheSideToMove) {
+    // O to move, column 1 full; no forced result within the level. The
+    // wins of a game with a person are shown in the referee's own output
+    // (game_test.cpp).
+    // Time enough on any machine, so that every column is searched.
+    EXPECT_EQ(referee::hint_text(position("1111114"), 2, std::chrono::minutes(10)),
+              "hints for O at level 10 (win or loss in n moves of the winner, else O's score minus X's):\n"
+              "      -14  -18  -10  -20  -18  -18\n"
+              "  1    2    3    4    5    6    7\n"
+              "  O    .    .    .    .    .    .\n"
+              "  X    .    .    .    .    .    .\n"
+              "  O    .    .    .    .    .    .\n"
+              "  X    .    .    .    .    .    .\n"
+              "  O    .    .    .    .    .    .\n"
+              "  X    .    .    X    .    .    .\n");
+}
+
+TEST(RefereeHints, ColumnsNotSearchedInTimeShowAQuestionMark) {
+    // No time at all: the first poll, at the first search invocation, stops
+    // the analysis.
+    const std::string text = referee::hint_text(position(""), 1, std::chrono::milliseconds(0));
+    EXPECT_EQ(text.substr(0, text.find("  1 ")),
+              "hints for X at level 10 (win or loss in n moves of the winner, else X's score minus O's), ? not "
+              "searched in time:\n"
+              "  ?    ?    ?    ?    ?    ?    ?\n");
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// How the page shows the engine's value of each column for your move (the
+// worker's hint reply): one or two short lines above the column, and a
+// sentence for its tooltip and for screen readers.
+
+const MINUS = '\u2212';
+const moves = (n) => `${n} move${n === 1 ? '' : 's'}`;
+
+// value: { kind, amount } of the reply.
+export function describeValue({ kind, amount }) {
+    switch (kind) {
+        case 'win':
+            return { lines: ['win', `in ${amount}`], label: `win in ${moves(amount)}`, tone: 'win' };
+        case 'loss':
+            return { lines: ['loss', `in ${amount}`], label: `loss in ${moves(amount)}`, tone: 'loss' };
+        case 'score': {
+            const text = amount > 0 ? `+${amount}` : amount < 0 ? `${MINUS}${-amount}` : '0';
+            return { lines: [text], label: `score ${text}`, tone: 'score' };
+        }
+        case 'full':
+            return { lines: [], label: 'full', tone: 'full' };
+        default:
+            return { lines: ['?'], label: 'not known within the time per move', tone: 'not-known' };
+    }
+}
+
+// The columns whose known value is the best, as a set; the engine's values
+// order wins before scores before losses, sooner wins and later losses first.
+export function bestColumns(values) {
+    const known = values.map((v) => (v.value === undefined ? -Infinity : v.value));
+    const best = Math.max(...known);
+    return new Set(best === -Infinity ? [] : known.flatMap((v, c) => (v === best ? [c] : [])));
+}
+
+// The line under the board about the hints, from the page's hint state.
+export function hintSummary(hints) {
+    if (!hints) return '';
+    if (hints.error) return `${hints.error} Correct it for hints.`;
+    if (hints.pending) return 'Hints: the engine is looking at every column…';
+    if (hints.level === 0) return 'No hints: the time per move ran out before the first level.';
+    const stopped = hints.level < hints.wanted ? `: the time per move ran out before level ${hints.wanted}` : '';
+    return `Hints for your move at level ${hints.level}${stopped}.`;
+}

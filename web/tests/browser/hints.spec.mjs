@@ -1,0 +1,161 @@
+// The hints switch: above each column, the engine's value of your piece
+// there, worked out in the worker after every move within the time budget.
+import path from 'node:path';
+import { expect, test } from '@playwright/test';
+import { clickColumn, moveString, newGame, openPage, readBoard, statusState } from './helpers.mjs';
+
+const hintReplies = (page) => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'hint'));
+const hintRequests = (page) => page.evaluate(() => window.engineRequests.filter((request) => request.kind === 'hint'));
+
+// The row above the board: per column its lines and whether it is marked
+// best, or null when the row is hidden.
+async function shownHints(page) {
+    return page.locator('#column-hints').evaluate((row) =>
+        row.hidden
+            ? null
+            : [...row.querySelectorAll('.hint')].map((hint) => ({
+                  lines: [...hint.children].map((line) => line.textContent),
+                  best: hint.classList.contains('best'),
+              })),
+    );
+}
+
+const hintsDone = (page) => expect(page.locator('#hint-info')).toHaveText(/^(Hints for your move|No hints)/);
+
+// Waits until the latest hint request, for these moves, has its reply.
+async function hintsAnswered(page, moves) {
+    await expect
+        .poll(async () => {
+            const request = (await hintRequests(page)).at(-1);
+            const reply = (await hintReplies(page)).at(-1);
+            return request && reply && reply.id === request.id ? request.game.moves : null;
+        })
+        .toEqual(moves);
+    await hintsDone(page);
+}
+
+const win = (n, best = false) => ({ lines: ['win', `in ${n}`], best });
+const loss = (n, best = false) => ({ lines: ['loss', `in ${n}`], best });
+
+// What a reply's value shows, written out here as a person reads it.
+const linesOf = ({ kind, amount }) =>
+    kind === 'win' || kind === 'loss' ? [kind, `in ${amount}`]
+    : kind === 'score' ? [amount > 0 ? `+${amount}` : amount < 0 ? `\u2212${-amount}` : '0']
+    : kind === 'full' ? []
+    : ['?'];
+
+async function setUp(page, moves) {
+    await page.fill('#move-string', moves);
+    await page.click('#set-up');
+    await expect.poll(() => moveString(page)).toBe(moves);
+}
+
+test('hints show wins, losses and scores above the columns, again after every move', async ({ page }, testInfo) => {
+    const errors = await openPage(page, testInfo);
+    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 3, budget: 5 });
+    await expect(page.locator('#column-hints')).toBeHidden();
+    expect(await hintRequests(page)).toEqual([]);
+
+    // Blue holds row 0 in columns 2 to 4: columns 1 and 5 win at once, and
+    // any other move leaves both for the next.
+    await setUp(page, '273746');
+    await page.check('#hints');
+    await hintsDone(page);
+    expect(await shownHints(page)).toEqual([win(1, true), win(2), win(2), win(2), win(1, true), win(2), win(2)]);
+    await expect(page.locator('#hint-info')).toHaveText('Hints for your move at level 3.');
+    await expect(page.locator('#board button.column[data-column="0"]')).toHaveAttribute(
+        'aria-label',
+        'Column 1, 6 free, win in 1 move',
+    );
+    const [request] = await hintRequests(page);
+    expect(request.game.moves).toEqual([1, 6, 2, 6, 3, 5]);
+    expect(request.level).toBe(3);
+    await page.mouse.move(0, 0);
+    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'hints-win.png') });
+
+    // Orange holds columns 3 to 5 with both ends open: every column loses.
+    await setUp(page, '737415');
+    await hintsDone(page);
+    expect(await shownHints(page)).toEqual(Array(7).fill(loss(1, true)));
+    // The engine completes its row: the game is over and there are no hints.
+    const asked = (await hintRequests(page)).length;
+    await clickColumn(page, 0);
+    expect(await statusState(page)).toBe('won');
+    expect(await shownHints(page)).toEqual(Array(7).fill({ lines: [], best: false }));
+    await expect(page.locator('#hint-info')).toHaveText('');
+    expect(await hintRequests(page)).toHaveLength(asked);
+
+    // A game from the empty board: after every answer of the engine the
+    // hints of the new position come, and show what the worker found.
+    await newGame(page, { level: 3 });
+    await hintsAnswered(page, []);
+    for (const column of [3, 2, 4]) {
+        const asked = (await hintRequests(page)).length;
+        await clickColumn(page, column);
+        const moves = [...(await moveString(page))].map((digit) => Number(digit) - 1);
+        await hintsAnswered(page, moves);
+        expect(await hintRequests(page)).toHaveLength(asked + 1);
+        const reply = (await hintReplies(page)).at(-1);
+        expect(reply.level).toBe(3);
+        expect((await shownHints(page)).map((hint) => hint.lines)).toEqual(reply.values.map(linesOf));
+    }
+
+    await page.mouse.move(0, 0);
+    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'hints-midgame.png') });
+
+    await page.uncheck('#hints');
+    await expect(page.locator('#column-hints')).toBeHidden();
+    await expect(page.locator('#hint-info')).toHaveText('');
+    expect(errors).toEqual([]);
+});
+
+test('the time budget ends the hints at a shallower level, and they never hold up your move', async ({
+    page,
+}, testInfo) => {
+    const errors = await openPage(page, testInfo);
+    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 16, budget: 1 });
+    await page.check('#hints');
+    await hintsDone(page);
+    const [reply] = await hintReplies(page);
+    expect(reply.budget_ran_out).toBe(true);
+    expect(reply.level).toBeGreaterThanOrEqual(1);
+    expect(reply.level).toBeLessThan(16);
+    expect(reply.elapsed_ms).toBeGreaterThanOrEqual(1000);
+    expect(reply.elapsed_ms).toBeLessThan(2000);
+    await expect(page.locator('#hint-info')).toHaveText(
+        `Hints for your move at level ${reply.level}: the time per move ran out before level 16.`,
+    );
+    // The values are those of the deepest level done: every column has one.
+    for (const hint of await shownHints(page)) expect(hint.lines).not.toEqual(['?']);
+
+    // A budget of 30 seconds: the hints take long, and your move ends them.
+    await page.fill('#budget', '30');
+    await page.locator('#budget').dispatchEvent('change');
+    await expect(page.locator('#hint-info')).toHaveText('Hints: the engine is looking at every column…');
+    const empty = await readBoard(page);
+    await page.locator('#board button.column[data-column="3"]').click();
+    await expect(page.locator('#status')).toHaveAttribute('data-state', 'thinking');
+    expect((await readBoard(page))[3][0]).toBe(0);
+    expect(empty[3][0]).toBe(null);
+    await expect(page.locator('#message')).toHaveText('');
+    await expect(page.locator('#hint-info')).toHaveText('');
+    expect(await hintReplies(page)).toHaveLength(1);
+
+    // Take back ends the engine's search; the hints are asked again, and the
+    // switch ends them too.
+    await page.click('#take-back');
+    await expect(page.locator('#hint-info')).toHaveText('Hints: the engine is looking at every column…');
+    await page.uncheck('#hints');
+    await expect(page.locator('#column-hints')).toBeHidden();
+    await expect(page.locator('#hint-info')).toHaveText('');
+
+    // A lower level: the hints come at once.
+    await page.selectOption('#level', '5');
+    await page.check('#hints');
+    await hintsDone(page);
+    await expect(page.locator('#hint-info')).toHaveText('Hints for your move at level 5.');
+    const last = (await hintReplies(page)).at(-1);
+    expect(last.budget_ran_out).toBe(false);
+    expect(last.level).toBe(5);
+    expect(errors).toEqual([]);
+});
