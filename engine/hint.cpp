@@ -24,10 +24,6 @@ int value_of_column(int player, int column, int level) {
         if (stop_requested) value = ZEL_COLUMN_NOT_KNOWN;
     }
     pop_position();
-    // The search leaves the entries above its root deferred on the arrays of
-    // this column's position, which the next column overwrites: make them
-    // whole while their base is still there, since a stored game holds them.
-    complete_deferred(1);
     return value;
 }
 

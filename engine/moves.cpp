@@ -6,46 +6,46 @@
 
 namespace zel {
 
-int place_piece(int player, int column) {
-    char *cells = current->board[column];
+int place_piece(int player, int column) { return place_piece(*current, player, column); }
+
+int place_piece(Position &entry, int player, int column) {
+    char *cells = entry.board[column];
     const int row = free_row(cells);
     if (row < 0) return -1;
     cells[row] = static_cast<char>(player);
-    ++current->num_pieces;
-    score_drop(player, column, row);
+    ++entry.num_pieces;
+    score_drop(entry, player, column, row);
     return row;
 }
 
-void score_drop(int player, int column, int row) {
-    const Drop drop = weigh_drop(*current, player, column, row);
-    apply_lines(*current, *current, player, drop);
-    apply_scores(*current, *current, player, drop);
+void score_drop(Position &entry, int player, int column, int row) {
+    const Drop drop = weigh_drop(entry_values(entry), player, column, row);
+    apply_lines(entry, player, drop);
+    apply_scores(entry, entry, player, drop);
+}
+
+Position &stack_entry(int index) {
+    Position &entry = position_stack[index];
+    if (index == positions_allocated) {
+        allocate_position(entry);
+        ++positions_allocated;
+    }
+    return entry;
+}
+
+void copy_position(const Position &from, Position &to) {
+    std::memcpy(to.line_value[0], from.line_value[0], position_copy_bytes);
+    to.score[0] = from.score[0];
+    to.score[1] = from.score[1];
+    to.winner = from.winner;
+    to.num_pieces = from.num_pieces;
 }
 
 void push_position() {
-    const Position &source = *current;
-    Position &target = next_entry();
+    Position &target = stack_entry(depth + 1);
+    copy_position(*current, target);
     ++depth;
-    std::memcpy(target.line_value[0], source.line_value[0], position_copy_bytes);
-    copy_scalars(source, target);
-    target.deferred = false;
     current = &target;
-}
-
-void complete_deferred(int lowest) {
-    // From the top down: an entry's arrays are the base of the deferred
-    // entry above it, so that one is completed first.
-    for (int k = positions_allocated - 1; k >= lowest && k >= 1; --k) {
-        Position &entry = position_stack[k];
-        if (!entry.deferred) continue;
-        const Position &below = position_stack[k - 1];
-        const int player = entry.deferred_player, column = entry.deferred_column, row = entry.deferred_row;
-        if (row < 0)  // a full column: a plain copy
-            std::memcpy(entry.line_value[0], below.line_value[0], position_copy_bytes);
-        else
-            copy_with_drop(below, entry, player, column, row, weigh_drop(below, player, column, row));
-        entry.deferred = false;
-    }
 }
 
 void pop_position() {

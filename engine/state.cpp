@@ -13,6 +13,7 @@ std::int32_t full_line_value;
 unsigned char *line_map;
 std::int32_t *cell_line_first;
 std::int32_t *cell_lines;
+SearchPosition search_position;
 Position position_stack[ZEL_MAX_LEVEL + 1];
 std::int32_t depth;
 Position *current;
@@ -101,7 +102,6 @@ void allocate_position(Position &entry) {
     char *cells = reinterpret_cast<char *>(entry.line_value[1] + line_count);
     for (int c = 0; c < width; ++c) entry.board[c] = cells + static_cast<std::size_t>(c) * height;
     std::memset(cells + cell_count(), 0, CELL_SLACK);
-    entry.deferred = false;
     position_copy_bytes = static_cast<std::size_t>(copy_bytes);
 }
 
@@ -135,6 +135,8 @@ void build_cell_lines() {
             if (flags[l]) cell_lines[next++] = l;
     }
     cell_line_first[cells] = next;
+
+    search_position.landing_row = static_cast<std::int32_t *>(safemalloc(size_product(width, sizeof(std::int32_t))));
 }
 
 void release_game() {
@@ -144,6 +146,9 @@ void release_game() {
     cell_line_first = nullptr;
     std::free(cell_lines);
     cell_lines = nullptr;
+    for (LinePair *values : search_position.line_values) std::free(values);
+    std::free(search_position.landing_row);
+    search_position = SearchPosition{};
     for (int k = 0; k < positions_allocated; ++k) {
         std::free(position_stack[k].block);
         position_stack[k] = Position{};

@@ -13,11 +13,6 @@ namespace zel {
 // One position of a game. Both line-value arrays and then the cells, column
 // by column, lie back to back in the entry's block, so copying a position is
 // one memcpy of `position_copy_bytes` from line_value[0] plus the scalars.
-//
-// The search leaves the arrays of a child that it will not expand unwritten
-// (see drop.h): such an entry is `deferred`, its scalars are exact, and its
-// arrays are the entry below with `deferred_player`'s piece dropped at
-// (deferred_column, deferred_row), or a plain copy when the row is -1.
 struct Position {
     char **board;                 // `width` column pointers into the cells
     std::int32_t *line_value[2];  // `line_count` values per player
@@ -25,9 +20,6 @@ struct Position {
     std::int16_t winner;          // first player to complete a line, or ZEL_NONE
     std::int32_t num_pieces;
     void *block;  // the entry's storage: column pointers, line values, cells
-    bool deferred;
-    std::int8_t deferred_player;
-    std::int32_t deferred_column, deferred_row;
 };
 
 // Game dimensions and derived constants.
@@ -44,6 +36,22 @@ std::int64_t line_map_bytes();  // of the current dimensions, saturating
 // cell_lines[cell_line_first[c * height + r] ... cell_line_first[c * height + r + 1] - 1].
 extern std::int32_t *cell_line_first;
 extern std::int32_t *cell_lines;
+
+// A line's value for player 0 and for player 1 side by side, as a vector of
+// two lanes: one load reads both and one add sums both, each lane on its own
+// (no carry from one into the other).
+typedef std::uint32_t LinePair __attribute__((vector_size(8)));
+
+// The positions that the search examines (search.cpp), its own compact
+// layout: the stack entries are written from the moves it visited only where
+// something can see them.
+struct SearchPosition {
+    // Per depth, line_count pairs: the line values of the position examined
+    // there. A depth gets its array the first time a search needs it.
+    LinePair *line_values[ZEL_MAX_LEVEL + 1];
+    std::int32_t *landing_row;  // per column: where a piece dropped now lands, height when full
+};
+extern SearchPosition search_position;
 
 extern Position position_stack[ZEL_MAX_LEVEL + 1];
 extern std::int32_t depth;
@@ -83,7 +91,7 @@ std::int32_t compute_full_line_value(std::int32_t num);
 void allocate_position(Position &entry);  // storage for one stack entry
 void fill_column_order();                 // allocates and fills column_order
 void allocate_line_map();                 // line_map, contents undefined
-void build_cell_lines();                  // from line_map
+void build_cell_lines();                  // from line_map, with the search's landing rows
 void release_game();                      // frees every block of the game
 
 inline unsigned char *line_map_cell(int column, int row) {
@@ -91,15 +99,17 @@ inline unsigned char *line_map_cell(int column, int row) {
 }
 
 // Moves.
-int place_piece(int player, int column);
-void score_drop(int player, int column, int row);
+int place_piece(int player, int column);  // into current
+int place_piece(Position &entry, int player, int column);
+void score_drop(Position &entry, int player, int column, int row);
 void push_position();
 void pop_position();
+Position &stack_entry(int index);  // gives the entry its storage on first use
+void copy_position(const Position &from, Position &to);
 
-// Writes the arrays of every deferred entry from `lowest` up.
-void complete_deferred(int lowest);
-
-// Search.
+// Search: the value of `current` for last_player. Leaves `current` and
+// `depth` as they were, and the entries above as the plain search would:
+// each holds the last position visited at its depth.
 int search_value(int last_player, int level, int alpha, int beta);
 
 }  // namespace zel

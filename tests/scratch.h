@@ -21,8 +21,8 @@ using referee::read_file;
 // A fresh directory, removed with everything in it (links are not followed).
 class ScratchDir {
 public:
-    ScratchDir() {
-        std::string name = (fs::temp_directory_path() / "mirtal-test.XXXXXX").string();
+    explicit ScratchDir(const fs::path &base = fs::temp_directory_path()) {
+        std::string name = (base / "mirtal-test.XXXXXX").string();
         if (!mkdtemp(name.data())) std::abort();
         path_ = name;
     }
