@@ -23,7 +23,7 @@
 namespace zel {
 namespace {
 
-constexpr int WIN_VALUE = ZEL_WIN_VALUE;  // the public value scale
+constexpr int WIN_VALUE = ZEL_WIN_VALUE;     // the public value scale
 constexpr int MINUS_INFINITY = -2147483647;  // negatable, unlike INT32_MIN
 constexpr std::int64_t EVALUATION_LIMIT = WIN_VALUE - ZEL_MAX_LEVEL - 1;
 
