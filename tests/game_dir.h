@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board_file.h"
+#include "referee/board.h"
 #include "scratch.h"
 #include "traced_run.h"
 #include "zel.h"
@@ -42,13 +43,12 @@ inline Board played(const std::vector<int> &columns) {
     return board;
 }
 
-// True when `after` is `before` with one piece of `code` dropped into a column.
-inline bool is_reply(const Board &before, const Board &after, int code) {
-    for (int column = 0; column < BOARD_COLUMNS; ++column) {
-        const Board candidate = dropped(before, column, code);
-        if (candidate != before && candidate == after) return true;
-    }
-    return false;
+// Empty when `after` is `before` with one piece of `code` added on the lowest
+// free cell of a column; otherwise what is wrong. The referee's own check.
+inline std::string one_piece_added(const Board &before, const Board &after, int code) {
+    const auto before_cells = referee::cells_from_bytes(before), after_cells = referee::cells_from_bytes(after);
+    if (!before_cells || !after_cells) return "the board is " + std::to_string(after.size()) + " bytes long";
+    return referee::check_reply(*before_cells, *after_cells, code).failure;
 }
 
 // A short stand-in for a file's bytes in failure messages: its size and an

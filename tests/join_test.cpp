@@ -36,7 +36,7 @@ TEST(Join, TakesTheGameFromTheBoard) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.printed(), "");
         const Board after = dir.board();
-        EXPECT_TRUE(is_reply(c.board, after, c.side));
+        EXPECT_EQ(one_piece_added(c.board, after, c.side), "");
         if (c.expected) {
             EXPECT_EQ(after, *c.expected);
         }
@@ -84,7 +84,7 @@ TEST(Join, AGameThatLosesItsSavedGameHalfwayGoesOnToTheEnd) {
         dir.set_board(board);
         ASSERT_EQ(dir.run().status, 0);
         const Board reply = dir.board();
-        ASSERT_TRUE(is_reply(board, reply, 1));
+        ASSERT_EQ(one_piece_added(board, reply, 1), "");
         board = reply;
         for (int i = 0; i < BOARD_COLUMNS && board == reply; ++i) board = dropped(reply, (3 * move + i) % 7, 2);
         ASSERT_NE(board, reply);

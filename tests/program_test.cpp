@@ -14,15 +14,10 @@
 #include <vector>
 
 #include "board_file.h"
-#include "referee/board.h"
-#include "scratch.h"
-#include "traced_run.h"
+#include "game_dir.h"
 #include "zel_internal.h"
 
 namespace {
-
-// 42 bytes in the layout of board.dat.
-using Board = std::string;
 
 Board board(std::initializer_list<std::pair<int, int>> pieces = {}) {
     Board cells(BOARD_CELLS, '\0');
@@ -87,14 +82,6 @@ std::optional<Restored> restore(const fs::path &path) {
     return restored;
 }
 
-// Empty when `after` is `before` with one piece of `code` added on the lowest
-// free cell of a column; otherwise what is wrong. The referee's own check.
-std::string one_piece_added(const Board &before, const Board &after, int code) {
-    const auto before_cells = referee::cells_from_bytes(before), after_cells = referee::cells_from_bytes(after);
-    if (!before_cells || !after_cells) return "the board is " + std::to_string(after.size()) + " bytes long";
-    return referee::check_reply(*before_cells, *after_cells, code).failure;
-}
-
 // Everything in a directory, links not followed: path -> kind and contents.
 std::map<std::string, std::string> snapshot(const fs::path &dir) {
     std::map<std::string, std::string> entries;
@@ -151,8 +138,6 @@ private:
     ScratchDir dir_;
 };
 
-const Board EMPTY = board();
-
 TEST(Program, OpensTheGameOnAnEmptyBoard) {
     struct Case {
         const char *what;
@@ -165,10 +150,10 @@ TEST(Program, OpensTheGameOnAnEmptyBoard) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
-        scene.set_board(EMPTY);
+        scene.set_board(EMPTY_BOARD);
         if (c.aux) scene.set_aux(*c.aux);
         const Board after = scene.completed_turn();
-        EXPECT_EQ(one_piece_added(EMPTY, after, 1), "");
+        EXPECT_EQ(one_piece_added(EMPTY_BOARD, after, 1), "");
         scene.expect_stored(after, 1);
     }
 }
@@ -240,11 +225,11 @@ TEST(Program, AddsNothingToABoardThatTheOpponentFilled) {
 TEST(Program, RewritesOnlyTheFirst42BytesOfALongerBoardFile) {
     const std::string tail = "\x01\x02\x03\xA5\xA5\xA5\xA5\xFF";
     Scene scene;
-    scene.set_board(EMPTY + tail);
+    scene.set_board(EMPTY_BOARD + tail);
     const std::string after = scene.completed_turn();
     ASSERT_EQ(after.size(), 50u);
     EXPECT_EQ(after.substr(42), tail);
-    EXPECT_EQ(one_piece_added(EMPTY, after.substr(0, 42), 1), "");
+    EXPECT_EQ(one_piece_added(EMPTY_BOARD, after.substr(0, 42), 1), "");
     scene.expect_stored(after.substr(0, 42), 1);
 }
 
@@ -261,7 +246,7 @@ TEST(ProgramFails, WhenTheBoardCannotBeRead) {
         std::function<void(const Scene &)> make_board;
     } cases[] = {
         {"missing", [](const Scene &) {}},
-        {"41 bytes", [](const Scene &scene) { scene.set_board(EMPTY.substr(0, 41)); }},
+        {"41 bytes", [](const Scene &scene) { scene.set_board(EMPTY_BOARD.substr(0, 41)); }},
         {"empty", [](const Scene &scene) { scene.set_board(""); }},
         {"a directory", [](const Scene &scene) { fs::create_directory(scene.board_path()); }},
     };
@@ -288,7 +273,7 @@ TEST(ProgramFails, WhenTheEarlierGameCannotBeDeleted) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
-        scene.set_board(EMPTY);
+        scene.set_board(EMPTY_BOARD);
         if (c.directory) {
             fs::create_directory(scene.aux_path());
             write_file(scene.aux_path() / "keep", "x");
@@ -357,7 +342,7 @@ TEST(ProgramFails, WhenTheSecondReadOfTheBoardFails) {
         {"restoring its game", with(game.board, 24, 2), game.file, false},
         {"joining a game from the board", board({{38, 1}, {31, 2}}), std::nullopt, false},
         {"replying to the opening move", board({{38, 1}}), std::nullopt, false},
-        {"after deleting an earlier game", EMPTY, game.file, true},
+        {"after deleting an earlier game", EMPTY_BOARD, game.file, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,16 +399,16 @@ TEST(ProgramFails, WhenItsGameCannotBeStored) {
 TEST(ProgramFails, WhenTheBoardCannotBeWritten) {
     // board.dat is taken away while the program opens it to write.
     Scene scene;
-    scene.set_board(EMPTY);
+    scene.set_board(EMPTY_BOARD);
     bool reached = false;
     expect_failed(
         run_traced(scene.path(), {MIRTAL_PATH}, fail_call(Call::open, scene.board_path(), "board.dat", 3), &reached));
     EXPECT_TRUE(reached);
-    EXPECT_EQ(scene.board(), EMPTY);
+    EXPECT_EQ(scene.board(), EMPTY_BOARD);
     const std::optional<Restored> restored = restore(scene.aux_path());
     ASSERT_TRUE(restored) << "the game after the program's move is stored first";
     EXPECT_EQ(restored->side, 1);
-    EXPECT_EQ(one_piece_added(EMPTY, restored->board, 1), "");
+    EXPECT_EQ(one_piece_added(EMPTY_BOARD, restored->board, 1), "");
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(KilledWhileStoring, LosesNothingAndTheNextRunPlaysOn) {
         const RunResult next = dir.run();
         EXPECT_EQ(next.status, 0);
         const Board after = dir.board();
-        EXPECT_TRUE(is_reply(before, after, 1));
+        EXPECT_EQ(one_piece_added(before, after, 1), "");
         const std::optional<SavedGame> saved = saved_game(dir.aux_path());
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->board, after);
@@ -106,7 +106,7 @@ TEST(RetriedTurn, WritesTheSameMoveAgain) {
         const std::string stored = dir.aux();
         const std::optional<SavedGame> saved = saved_game(dir.aux_path());
         ASSERT_TRUE(saved) << "the game after the move is stored before the board is written";
-        ASSERT_TRUE(is_reply(before, saved->board, 1));
+        ASSERT_EQ(one_piece_added(before, saved->board, 1), "");
 
         const RunResult retried = dir.run();
         EXPECT_EQ(retried.status, 0);
@@ -119,7 +119,7 @@ TEST(RetriedTurn, WritesTheSameMoveAgain) {
         const Board answered = dropped(saved->board, 0, 2);
         dir.set_board(answered);
         EXPECT_EQ(dir.run().status, 0);
-        EXPECT_TRUE(is_reply(answered, dir.board(), 1));
+        EXPECT_EQ(one_piece_added(answered, dir.board(), 1), "");
     }
 }
 
