@@ -26,21 +26,31 @@ std::string not_a_file(const struct stat &status) {
     return "board.dat is not a regular file";
 }
 
-// Opens board.dat; a link is refused (O_NOFOLLOW) and a FIFO opens at once (O_NONBLOCK).
-int open_board(int dir_fd, int flags, std::string &failure) {
+// Opens board.dat, a regular file only: a link is refused (O_NOFOLLOW) and a
+// FIFO opens at once (O_NONBLOCK), then fails the check of its type.
+int open_board(int dir_fd, int flags, struct stat &status, std::string &failure) {
     const int fd = openat(dir_fd, BOARD_FILE, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd >= 0) return fd;
-    if (errno == ELOOP) {
-        failure = "board.dat is a symbolic link";
-    } else if (errno == ENOENT) {
-        failure = "board.dat is gone";
-    } else if (errno == EISDIR) {
-        failure = "board.dat is a directory";
-    } else if (errno == ENXIO) {
-        failure = "board.dat is not a regular file";
-    } else {
-        failure = system_error_text("board.dat cannot be opened");
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            failure = "board.dat is a symbolic link";
+        } else if (errno == ENOENT) {
+            failure = "board.dat is gone";
+        } else if (errno == EISDIR) {
+            failure = "board.dat is a directory";
+        } else if (errno == ENXIO) {
+            failure = "board.dat is not a regular file";
+        } else {
+            failure = system_error_text("board.dat cannot be opened");
+        }
+        return -1;
     }
+    if (fstat(fd, &status) != 0) {
+        failure = system_error_text("board.dat cannot be examined");
+    } else {
+        failure = not_a_file(status);
+    }
+    if (failure.empty()) return fd;
+    close(fd);
     return -1;
 }
 
@@ -94,15 +104,10 @@ bool ScratchDir::remove(std::string *problem) {
 
 std::string write_board(int dir_fd, const Cells &cells) {
     std::string failure;
-    const int fd = open_board(dir_fd, O_WRONLY | O_CREAT, failure);
-    if (fd < 0) return failure;
     struct stat status {};
-    if (fstat(fd, &status) != 0) {
-        failure = system_error_text("board.dat cannot be examined");
-    } else {
-        failure = not_a_file(status);
-    }
-    if (failure.empty() && ftruncate(fd, 0) != 0) failure = system_error_text("board.dat cannot be emptied");
+    const int fd = open_board(dir_fd, O_WRONLY | O_CREAT, status, failure);
+    if (fd < 0) return failure;
+    if (ftruncate(fd, 0) != 0) failure = system_error_text("board.dat cannot be emptied");
     std::size_t written = 0;
     while (failure.empty() && written < cells.size()) {
         const ssize_t n = pwrite(fd, cells.data() + written, cells.size() - written, static_cast<off_t>(written));
@@ -116,15 +121,10 @@ std::string write_board(int dir_fd, const Cells &cells) {
 
 BoardRead read_board(int dir_fd) {
     BoardRead read;
-    const int fd = open_board(dir_fd, O_RDONLY, read.failure);
-    if (fd < 0) return read;
     struct stat status {};
-    if (fstat(fd, &status) != 0) {
-        read.failure = system_error_text("board.dat cannot be examined");
-    } else {
-        read.failure = not_a_file(status);
-    }
-    if (read.failure.empty() && status.st_size != CELLS)
+    const int fd = open_board(dir_fd, O_RDONLY, status, read.failure);
+    if (fd < 0) return read;
+    if (status.st_size != CELLS)
         read.failure = "board.dat is " + std::to_string(status.st_size) + " bytes long, not " + std::to_string(CELLS);
     std::size_t got = 0;
     while (read.failure.empty() && got < read.cells.size()) {
