@@ -62,6 +62,15 @@ struct Capture {
         }
         return true;
     }
+
+    // What is still in the pipe once the child has ended. A writer that
+    // escaped the group could keep the pipe open, so its end is not awaited.
+    void drain_rest() {
+        while (drain() && *total < (std::size_t{1} << 20)) {
+            pollfd entry{fd.get(), POLLIN, 0};
+            if (poll(&entry, 1, 0) <= 0) break;
+        }
+    }
 };
 
 Fd standard_input(const std::optional<std::string> &input) {
@@ -206,16 +215,9 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     outcome.seconds = elapsed.count();
     const int status = kill_group_and_reap(pid, outcome.max_rss_kb);
-    // What the program wrote before it ended is still in the pipes; a writer
-    // that escaped the group could keep them open, so nothing waits for their end.
-    while (out_open && out.drain() && outcome.out_bytes < (std::size_t{1} << 20)) {
-        pollfd entry{out.fd.get(), POLLIN, 0};
-        if (poll(&entry, 1, 0) <= 0) break;
-    }
-    while (err_open && err.drain() && outcome.err_bytes < (std::size_t{1} << 20)) {
-        pollfd entry{err.fd.get(), POLLIN, 0};
-        if (poll(&entry, 1, 0) <= 0) break;
-    }
+    // What the program wrote before it ended is still in the pipes.
+    if (out_open) out.drain_rest();
+    if (err_open) err.drain_rest();
     if (!outcome.timed_out && !outcome.stopped) {
         if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
