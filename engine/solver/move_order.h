@@ -1,0 +1,44 @@
+// The order in which the search tries moves: those that make the most new
+// threats (cells that would complete a line) first and, among equals, the
+// columns nearest the centre.
+#pragma once
+
+#include "position.h"
+
+namespace zel::solver {
+
+// Columns from the centre outwards, as the engine orders them.
+extern int centre_order[MAX_COLUMNS];
+void fill_centre_order(int width);
+
+template <class Word>
+struct MoveOrder {
+    struct Move {
+        Word cell;
+        int column;
+        int threats;
+    };
+    Move moves[MAX_COLUMNS];
+    int count = 0;
+
+    // Added in centre order; an insertion sort that keeps equals in the
+    // order they came.
+    void add(Word cell, int column, int threats) {
+        int i = count++;
+        for (; i > 0 && moves[i - 1].threats < threats; --i) moves[i] = moves[i - 1];
+        moves[i] = Move{cell, column, threats};
+    }
+};
+
+// The moves of `candidates` (cells of a position), ordered.
+template <class Word, int Num>
+void order_moves(const Position<Word, Num> &position, Word candidates, MoveOrder<Word> &order) {
+    const int width = shape<Word>.width;
+    for (int i = 0; i < width; ++i) {
+        const int column = centre_order[i];
+        const Word cell = candidates & Position<Word, Num>::column_mask(column);
+        if (cell) order.add(cell, column, position.threats_after(cell));
+    }
+}
+
+}  // namespace zel::solver
