@@ -7,17 +7,12 @@
 #include <utility>
 
 #include "sandbox.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 
 namespace referee {
 namespace {
-
-std::string seconds_text(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", seconds);
-    return text;
-}
 
 // Seconds as recorded: to the millisecond, which is all a move time is good for.
 double recorded_seconds(double seconds) { return std::round(seconds * 1000) / 1000; }
@@ -80,6 +75,12 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context) {
         }
         if (move.stopped) {
             outcome.end = GameEnd::stopped;
+            return outcome;
+        }
+        if (!move.referee_failure.empty()) {
+            outcome.end = GameEnd::stopped;
+            outcome.problem = game + ", move " + std::to_string(move_number) + " (" + piece_symbol(side) + " " +
+                              mover.name + "): " + move.referee_failure + "; the match stops, and no one forfeits";
             return outcome;
         }
         if (move.end_of_input) {

@@ -24,10 +24,12 @@ Player player_named(const std::string &name, std::string *problem);
 // A move, or why there is none.
 struct Move {
     int column = -1;
-    std::string failure;        // the check the reply failed; empty when the move was made
-    bool timed_out = false;     // the failure is the timeout
-    bool stopped = false;       // the match is stopping: no move, and no one to blame
-    bool end_of_input = false;  // the person's input ended
+    std::string failure;          // the check the reply failed; empty when the move was made
+    bool timed_out = false;       // the failure is the timeout
+    bool stopped = false;         // the match is stopping: no move, and no one to blame
+    std::string referee_failure;  // the referee could not make the run (a full disk, no more
+                                  // processes): the match stops, and no one forfeits
+    bool end_of_input = false;    // the person's input ended
     double seconds = 0;
 };
 

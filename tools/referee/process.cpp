@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,7 +124,7 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
     std::vector<char *> argv;
     for (const std::string &arg : setup.argv) argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
-    const std::string cannot_run = "cannot run " + setup.argv.at(0) + "\n";
+    const std::string cannot_run = "cannot run " + setup.argv.at(0) + ": ";
     Fd input = standard_input(setup.input);
     Fd own_dir;
     int dir = setup.dir_fd;
@@ -143,8 +144,14 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
     sigset_t no_signals;
     sigemptyset(&no_signals);
 
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    // Out of processes or memory for a moment: a short retry, about a second in all.
+    for (int wait_ms = 10; pid < 0 && (errno == EAGAIN || errno == ENOMEM) && wait_ms <= 640; wait_ms *= 2) {
+        usleep(static_cast<useconds_t>(wait_ms) * 1000);
+        start = std::chrono::steady_clock::now();
+        pid = fork();
+    }
     if (pid < 0) {
         outcome.start_failure = std::string("cannot start a run: ") + std::strerror(errno);
         return outcome;
@@ -160,10 +167,16 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         sigprocmask(SIG_SETMASK, &no_signals, nullptr);
         if (setup.in_child) setup.in_child();
         execv(argv[0], argv.data());
-        [[maybe_unused]] const ssize_t ignored = write(2, cannot_run.data(), cannot_run.size());
+        // strerrordesc_np only looks the text up: safe here, unlike strerror.
+        const char *reason = strerrordesc_np(errno);
+        const struct iovec parts[] = {{const_cast<char *>(cannot_run.data()), cannot_run.size()},
+                                      {const_cast<char *>(reason), std::strlen(reason)},
+                                      {const_cast<char *>("\n"), 1}};
+        [[maybe_unused]] const ssize_t ignored = writev(2, parts, 3);
         _exit(127);
     }
     // Also from here, so that the group exists before this process can kill it.
@@ -233,7 +246,8 @@ std::optional<std::string> read_file(const std::string &path, std::size_t limit)
     while (bytes.size() < limit) {
         const ssize_t n = read(fd.get(), buffer, std::min(sizeof buffer, limit - bytes.size()));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) return std::nullopt;  // a directory, say: errno says why
+        if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;

@@ -18,12 +18,22 @@ constexpr const char *BOARD_FILE = "board.dat";
 
 std::string system_error_text(const std::string &what) { return what + ": " + std::strerror(errno); }
 
-// Why a board.dat of this type cannot be used, or empty for a regular file.
-std::string not_a_file(const struct stat &status) {
-    if (S_ISREG(status.st_mode)) return "";
+// Why this board.dat cannot be used, or empty for a regular file of the
+// referee's own. A second link or another owner means the file is also
+// somewhere else: writing it would write there.
+std::string not_our_file(const struct stat &status) {
     if (S_ISDIR(status.st_mode)) return "board.dat is a directory";
     if (S_ISFIFO(status.st_mode)) return "board.dat is a FIFO";
-    return "board.dat is not a regular file";
+    if (!S_ISREG(status.st_mode)) return "board.dat is not a regular file";
+    if (status.st_nlink != 1) return "board.dat has " + std::to_string(status.st_nlink) + " links";
+    if (status.st_uid != geteuid()) return "board.dat belongs to user " + std::to_string(status.st_uid);
+    return "";
+}
+
+// Errors that come from the machine rather than from what a player did.
+bool resource_error(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EAGAIN || error == EFBIG || error == ENOMEM ||
+           error == EMFILE || error == ENFILE;
 }
 
 // Opens board.dat, a regular file only: a link is refused (O_NOFOLLOW) and a
@@ -47,7 +57,7 @@ int open_board(int dir_fd, int flags, struct stat &status, std::string &failure)
     if (fstat(fd, &status) != 0) {
         failure = system_error_text("board.dat cannot be examined");
     } else {
-        failure = not_a_file(status);
+        failure = not_our_file(status);
     }
     if (failure.empty()) return fd;
     close(fd);
@@ -102,21 +112,28 @@ bool ScratchDir::remove(std::string *problem) {
     return !error;
 }
 
-std::string write_board(int dir_fd, const Cells &cells) {
-    std::string failure;
+BoardWrite write_board(int dir_fd, const Cells &cells) {
+    BoardWrite result;
+    std::string &failure = result.failure;
     struct stat status {};
+    errno = 0;
     const int fd = open_board(dir_fd, O_WRONLY | O_CREAT, status, failure);
-    if (fd < 0) return failure;
+    if (fd < 0) {
+        result.referees_own = resource_error(errno);
+        return result;
+    }
     if (ftruncate(fd, 0) != 0) failure = system_error_text("board.dat cannot be emptied");
     std::size_t written = 0;
     while (failure.empty() && written < cells.size()) {
         const ssize_t n = pwrite(fd, cells.data() + written, cells.size() - written, static_cast<off_t>(written));
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) failure = system_error_text("board.dat cannot be written");
         if (n > 0) written += static_cast<std::size_t>(n);
     }
+    result.referees_own = !failure.empty() && resource_error(errno);
     close(fd);
-    return failure;
+    return result;
 }
 
 BoardRead read_board(int dir_fd) {
