@@ -408,7 +408,8 @@ TEST(HostilePlayers, NoProcessOutlivesItsGame) {
         SCOPED_TRACE(c.what);
         const std::string player = script(dir, "player", c.script);
         fs::remove(pids);
-        std::vector<std::string> args = {player, "random", "--quiet", "--games", "2"};
+        // Without the sandbox: the player keeps its children's ids outside its directory.
+        std::vector<std::string> args = {player, "random", "--quiet", "--games", "2", "--no-sandbox"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Match match = referee(args);
         EXPECT_EQ(match.run.status, c.status) << match.run.out;
@@ -424,18 +425,21 @@ TEST(HostilePlayers, ASignalStopsEveryGameButTheSummaryAndRecordsRemain) {
     const std::string count = dir / "count", referee_pid = dir / "referee", sleepers = dir / "sleepers",
                       record = dir / "games";
     // The leftmost player against itself: X completes the bottom row in move
-    // 19, so the first game takes 9 runs of O. The 10th run, in game 2, hangs.
-    const std::string hanging = script(dir, "hanging",
-                                       "n=$(cat " + count + " 2>/dev/null || echo 0); echo $((n + 1)) > " + count +
-                                           "\nif [ $n -ge 9 ]; then sleep 600 & echo $! > " + sleepers +
-                                           "; echo $PPID > " + referee_pid + "; exec sleep 600; fi\n" + LEFTMOST);
+    // 19, so the first game takes 9 runs of O. The 10th run, in game 2, hangs,
+    // having written the referee's id (its runner's parent's) outside its
+    // directory, which only a run without the sandbox can.
+    const std::string hanging =
+        script(dir, "hanging",
+               "n=$(cat " + count + " 2>/dev/null || echo 0); echo $((n + 1)) > " + count +
+                   "\nif [ $n -ge 9 ]; then sleep 600 & echo $! > " + sleepers +
+                   "; awk '{print $4}' /proc/$PPID/stat > " + referee_pid + "; exec sleep 600; fi\n" + LEFTMOST);
     const std::string leftmost = script(dir, "leftmost", LEFTMOST);
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         for (const std::string &file : {count, referee_pid, sleepers, record}) fs::remove(file);
         Match match;
         std::thread match_thread([&] {
-            match = referee({leftmost, hanging, "--games", "3", "--quiet", "--record", record});
+            match = referee({leftmost, hanging, "--games", "3", "--quiet", "--record", record, "--no-sandbox"});
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (pids_in(referee_pid).empty() && std::chrono::steady_clock::now() < deadline)

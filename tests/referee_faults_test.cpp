@@ -5,6 +5,7 @@
 // a link, and bad input gets a one-line refusal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -235,6 +236,119 @@ TEST(Faults, AConstantScoreHasAPointForItsInterval) {
     const Match match = referee({MIRTAL_PATH, leftmost, "--games", "2", "--quiet"});
     EXPECT_EQ(match.run.status, 0) << match.run.out;
     EXPECT_NE(match.run.out.find(", Elo +inf (95 %: +inf)\n"), std::string::npos) << match.run.out;
+}
+
+// Processes whose command line holds the word, anywhere on the machine.
+std::vector<int> processes_with(const std::string &word) {
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string command = read_file(entry.path() / "cmdline").value_or("");
+        if (command.find(word) != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Whether the referee runs its players in the sandbox here.
+bool sandbox_runs() {
+    ScratchDir dir;
+    const std::string player = script(dir, "player", "exit 0");
+    return referee({player, "random", "--quiet"}).run.err.find("without a sandbox") == std::string::npos;
+}
+
+TEST(Faults, NoProcessOfARunOutlivesItWithOrWithoutTheSandbox) {
+    const bool sandbox = sandbox_runs();
+    ScratchDir dir;
+    // Sleeps of a length no other process uses, so that survivors can be found.
+    const std::string marker = std::to_string(90000 + getpid() % 10000);
+    struct Case {
+        const char *what;
+        std::string script;
+    } cases[] = {
+        {"a new session", "setsid sleep " + marker + " &"},
+        {"a new process group", "perl -e 'setpgrp; exec \"sleep\", \"" + marker + "\"' &"},
+        {"a double fork", "( ( exec sleep " + marker + " ) & ) &"},
+        {"a short-lived orphan, many times", "for i in 1 2 3 4 5 6 7 8; do setsid sleep 0.01 & done"},
+    };
+    for (const bool no_sandbox : {false, true}) {
+        if (!no_sandbox && !sandbox) continue;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (no_sandbox ? ", without the sandbox" : ", in the sandbox"));
+            const std::string player = script(dir, "player", c.script + "\n" + LEFTMOST);
+            std::vector<std::string> args = {player, "random", "--quiet", "--games", "4"};
+            if (no_sandbox) args.push_back("--no-sandbox");
+            const Match match = referee(args);
+            EXPECT_EQ(match.run.status, 0) << match.run.out << match.run.err;
+            EXPECT_EQ(match.games, 4);
+            EXPECT_EQ(processes_with("sleep\0" + marker), std::vector<int>{});
+        }
+    }
+    if (!sandbox) GTEST_SKIP() << "bwrap cannot run here: only the runs without the sandbox were tried";
+}
+
+TEST(Faults, ThePlayersAreSealedInTheirSandbox) {
+    if (!sandbox_runs()) GTEST_SKIP() << "bwrap cannot run here: the sandbox cannot be tried";
+    ScratchDir dir;
+    const std::string victim = dir / "victim", record = dir / "games.jsonl";
+    write_file(victim, "precious");
+    struct Case {
+        const char *what;
+        std::string script;  // before the player's move
+        int failed_replies;  // of the hostile player (first), in 2 games; the other never fails
+    } cases[] = {
+        {"junk in the other player's directory", "for d in ../* ../../*/*; do echo junk > $d/mirtal.dat; done", 0},
+        {"a daemon at the other player's board",
+         "(while :; do for f in ../*/board.dat; do [ $f = ../${PWD##*/}/board.dat ] || printf junk > $f; done; done) "
+         ">/dev/null 2>&1 &",
+         0},
+        {"writes outside its directory", "echo junk > " + victim + " || echo junk > " + record + " || true", 0},
+        {"a hard link to a file outside",
+         "ln -f " + victim + " x 2>/dev/null; ln -f " + record + " y 2>/dev/null; true", 0},
+        // Its own later runs cannot reach their directory: the player's loss alone.
+        {"permissions taken away", "chmod 000 ../.. ..; true", 2},
+        {"signals to the referee", "kill -TERM $PPID; kill -TERM -1; kill -HUP -1; true", 0},
+        {"the network", "[ $(grep -c : /proc/net/dev) = 1 ] || echo an interface besides lo >&2", 0},
+        {"its runner killed", "kill -KILL $PPID; sleep 1", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(record, "");
+        const std::string player = script(dir, "player", c.script + "\n" + LEFTMOST);
+        const Match match =
+            referee({player, MIRTAL_PATH, "--games", "2", "--quiet", "--record", record, "--timeout", "10"});
+        EXPECT_EQ(match.run.status, c.failed_replies ? 1 : 0) << match.run.out << match.run.err;
+        EXPECT_EQ(match.games, 2) << match.run.out;
+        EXPECT_NE(match.run.out.find("failed replies: first player " + player + " " + std::to_string(c.failed_replies) +
+                                     ", second player " MIRTAL_PATH " 0\n"),
+                  std::string::npos)
+            << match.run.out;
+        EXPECT_EQ(read_file(victim), "precious");
+        expect_whole_records(record, 2);
+    }
+}
+
+TEST(Faults, AScratchDirectoryIsRemovedWhateverItsPermissions) {
+    // As a user without the right to ignore permissions.
+    ScratchDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string player = script(dir, "player", "mkdir -p a/b; chmod 000 a/b a .\n" + LEFTMOST);
+    fs::permissions(player, fs::perms::all);
+    // The referee's $TMPDIR opened to that user, then the referee run as it.
+    const std::vector<std::string> nobody = {"/bin/sh", "-c",
+                                             "for a; do case $a in TMPDIR=*) chmod 1777 \"${a#TMPDIR=}\";; esac; done; "
+                                             "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"",
+                                             "sh"};
+    for (const char *sandbox : {"--sandbox", "--no-sandbox"}) {
+        SCOPED_TRACE(sandbox);
+        std::vector<std::string> args = {player, "random", "--quiet", "--games", "2"};
+        if (std::string(sandbox) == "--no-sandbox") args.push_back(sandbox);
+        const Match match = referee(args, "", -1, nobody);
+        if (match.run.status == 127) GTEST_SKIP() << "cannot run as another user here: " << match.run.err;
+        // LEFTMOST cannot read board.dat in a directory without permissions.
+        EXPECT_EQ(match.games, 2) << match.run.out << match.run.err;
+    }
 }
 
 }  // namespace

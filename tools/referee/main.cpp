@@ -16,11 +16,14 @@
 
 #include <iostream>
 #include <limits>
+#include <string_view>
 
 #include "match.h"
 #include "openings.h"
 #include "options.h"
 #include "record_file.h"
+#include "runner.h"
+#include "runner_protocol.h"
 
 using namespace referee;
 
@@ -85,6 +88,7 @@ MatchSettings match_settings(const Options &options) {
     settings.concurrency = options.concurrency;
     settings.sandbox = options.sandbox;
     settings.record_file = options.record_file;
+    settings.openings_file = options.openings_file;
     settings.report_every = options.report_every;
     settings.sprt = options.sprt;
     settings.progress_seconds = options.progress_seconds;
@@ -94,6 +98,8 @@ MatchSettings match_settings(const Options &options) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // The referee started as a player's runner.
+    if (argc > 1 && std::string_view(argv[1]) == RUNNER_ARGUMENT) return runner_main(argc, argv);
     const Options options = parse_options(argc, argv);
     if (!options.replay_file.empty()) return replay(options);
     const MatchSettings settings = match_settings(options);

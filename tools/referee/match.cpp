@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "record_file.h"
 #include "report.h"
 #include "results.h"
+#include "runner.h"
 #include "sandbox.h"
 
 namespace referee {
@@ -105,6 +107,35 @@ bool has_human(const std::vector<Player> &players) {
     return false;
 }
 
+bool has_program(const std::vector<Player> &players) {
+    for (const Player &player : players)
+        if (player.kind == PlayerKind::program) return true;
+    return false;
+}
+
+// This program, which each runner is started as.
+std::string own_program() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+// What the sandbox hides and what it shows of the match's files.
+SandboxLayout sandbox_layout(const MatchSettings &settings, const std::string &bwrap, const std::string &root) {
+    SandboxLayout layout;
+    layout.bwrap = bwrap;
+    layout.scratch_root = root;
+    std::error_code error;
+    for (const std::string &file : {settings.record_file, settings.openings_file}) {
+        if (file.empty()) continue;
+        const auto path = std::filesystem::canonical(file, error);
+        if (!error) layout.hidden_files.push_back(path.string());
+    }
+    layout.visible_files.push_back(own_program());
+    for (const Player &player : settings.players)
+        if (player.kind == PlayerKind::program) layout.visible_files.push_back(player.program);
+    return layout;
+}
+
 // The signal that stopped the match, read from the signalfd; 0 for none.
 int signal_taken(int signal_fd) {
     signalfd_siginfo info{};
@@ -135,6 +166,16 @@ int run_match(const MatchSettings &settings) {
         console.note(std::string("referee: ") + error.what());
         return 2;
     }
+    std::optional<SandboxLayout> sandbox;
+    if (settings.sandbox && has_program(settings.players)) {
+        const SandboxProbe probe = probe_sandbox(root->path().string());
+        if (probe.problem.empty()) {
+            sandbox = sandbox_layout(settings, probe.bwrap, root->path().string());
+        } else {
+            console.note("referee: the players run without a sandbox, in process groups: bwrap cannot run here (" +
+                         probe.problem + ")");
+        }
+    }
     sigset_t signals;
     sigemptyset(&signals);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
@@ -150,16 +191,21 @@ int run_match(const MatchSettings &settings) {
 
     // Step 2: the workers, each taking the next game as it starts one.
     const GameContext context{settings.players,          root->path(), settings.seed, settings.timeout, settings.quiet,
-                              settings.concurrency == 1, stop->fd(),   console};
+                              settings.concurrency == 1, stop->fd(),   console,       own_program(),    sandbox};
     Results results;
     std::atomic<std::int64_t> next_game = 0;
+    std::atomic<int> next_worker = 0;
     const auto worker = [&] {
-        while (!stop->stopped()) {
-            const std::int64_t game = next_game++;
-            if (game >= total) break;
-            const GameSetup setup = settings.schedule.game(game);
-            results.push({setup, play_game(setup, context), false});
-        }
+        {
+            Seats seats;
+            seats.worker = ++next_worker;
+            while (!stop->stopped()) {
+                const std::int64_t game = next_game++;
+                if (game >= total) break;
+                const GameSetup setup = settings.schedule.game(game);
+                results.push({setup, play_game(setup, context, seats), false});
+            }
+        }  // the runners end, and the seats' directories go
         results.push({{}, {}, true});
     };
     const auto worker_count = static_cast<int>(std::min<std::int64_t>(total, settings.concurrency));
@@ -195,8 +241,10 @@ int run_match(const MatchSettings &settings) {
             stop->stop();
         }
         results.handled(items.size());
+        end_orphans();
     }
     for (std::thread &thread : workers) thread.join();
+    end_orphans();
     console.end_status();
     if (signal_fd >= 0) close(signal_fd);
 

@@ -25,6 +25,7 @@ struct MatchSettings {
     int concurrency = 1;
     bool sandbox = true;  // each program in a bubblewrap sandbox where bwrap runs
     std::string record_file;
+    std::string openings_file;  // hidden from the players, like the records
     int report_every = 0;
     std::optional<SprtTest> sprt;
     double progress_seconds = 10;

@@ -16,6 +16,7 @@
 
 #include "hints.h"
 #include "process.h"
+#include "runner.h"
 #include "sandbox.h"
 #include "text.h"
 
@@ -84,18 +85,13 @@ Player player_named(const std::string &name, std::string *problem) {
     return player;
 }
 
-Move program_move(const Player &player, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd) {
+Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd) {
     Move move;
     const BoardWrite board = write_board(dir_fd, cells);
     (board.referees_own ? move.referee_failure : move.failure) = board.failure;
     if (!board.failure.empty()) return move;
 
-    ProcessSetup setup;
-    setup.argv = {player.program};
-    setup.dir_fd = dir_fd;
-    setup.timeout = timeout;
-    setup.stop_fd = stop_fd;
-    const ProcessOutcome run = run_process(setup);
+    const Runner::Outcome run = runner.run(program, timeout, stop_fd);
     move.seconds = run.seconds;
     if (run.stopped) {
         move.stopped = true;
@@ -106,7 +102,9 @@ Move program_move(const Player &player, int dir_fd, const Cells &cells, int side
         move.referee_failure = run.start_failure;
         return move;
     }
-    if (run.timed_out) {
+    if (run.runner_lost) {
+        why << "the run ended the runner that started it";
+    } else if (run.timed_out) {
         move.timed_out = true;
         why << "no reply within " << timeout << " s, killed";
     } else if (run.signal) {

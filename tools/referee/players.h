@@ -33,8 +33,11 @@ struct Move {
     double seconds = 0;
 };
 
-// Runs the program once in its directory on the position and checks its reply.
-Move program_move(const Player &player, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd);
+class Runner;
+
+// Runs program `program` of the runner once in its directory (`dir_fd`) on
+// the position and checks its reply.
+Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd);
 
 Move random_move(const Cells &cells, std::mt19937 &generator);
 

@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include "capture.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,62 +19,7 @@
 #include <utility>
 
 namespace referee {
-namespace {
-
-// A descriptor closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd &operator=(Fd &&) = delete;
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-// One stream of the child's output: the first `limit` bytes are kept.
-struct Capture {
-    Fd fd;
-    std::string *kept;
-    std::size_t *total;
-    std::size_t limit;
-
-    // Reads what is there without waiting, a bounded amount so that a flood
-    // cannot keep the caller from its deadline. False once the stream has ended.
-    bool drain() {
-        char buffer[4096];
-        for (int reads = 0; reads < 16; ++reads) {
-            const ssize_t n = read(fd.get(), buffer, sizeof buffer);
-            if (n > 0) {
-                const std::size_t room = limit - std::min(limit, kept->size());
-                kept->append(buffer, std::min(room, static_cast<std::size_t>(n)));
-                *total += static_cast<std::size_t>(n);
-            } else if (n == 0) {
-                return false;
-            } else if (errno != EINTR) {
-                return errno == EAGAIN;
-            }
-        }
-        return true;
-    }
-
-    // What is still in the pipe once the child has ended. A writer that
-    // escaped the group could keep the pipe open, so its end is not awaited.
-    void drain_rest() {
-        while (drain() && *total < (std::size_t{1} << 20)) {
-            pollfd entry{fd.get(), POLLIN, 0};
-            if (poll(&entry, 1, 0) <= 0) break;
-        }
-    }
-};
+namespace {}  // namespace
 
 Fd standard_input(const std::optional<std::string> &input) {
     if (!input) return Fd(open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -88,6 +35,8 @@ Fd standard_input(const std::optional<std::string> &input) {
     if (lseek(fd.get(), 0, SEEK_SET) != 0) return Fd();
     return fd;
 }
+
+namespace {
 
 // Kills whatever is left in the group (the player's own children among it),
 // reaps the player, and then every member that was handed to this process
@@ -112,8 +61,6 @@ int kill_group_and_reap(pid_t pid, long &max_rss_kb) {
     }
     return status;
 }
-
-bool readable(const pollfd &entry) { return entry.revents & (POLLIN | POLLHUP | POLLERR); }
 
 }  // namespace
 

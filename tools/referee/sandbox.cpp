@@ -1,5 +1,6 @@
 #include "sandbox.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -64,6 +66,42 @@ int open_board(int dir_fd, int flags, struct stat &status, std::string &failure)
     return -1;
 }
 
+// Removes everything in the directory without following a link. A
+// directory that a player made unreadable or unwritable is given back to
+// its owner first. False (errno set) when something is left.
+bool remove_contents(int dir_fd) {
+    fchmod(dir_fd, 0700);
+    const int listing = dup(dir_fd);
+    DIR *dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0) close(listing);
+        return false;
+    }
+    rewinddir(dir);
+    bool all = true;
+    std::vector<std::string> names;
+    while (const dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string &name : names) {
+        if (unlinkat(dir_fd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int sub = openat(dir_fd, name.c_str(), flags);
+        if (sub < 0 && errno == EACCES && fchmodat(dir_fd, name.c_str(), 0700, 0) == 0)
+            sub = openat(dir_fd, name.c_str(), flags);
+        if (sub < 0) {
+            all = false;
+            continue;
+        }
+        const bool emptied = remove_contents(sub);
+        close(sub);
+        all = emptied && unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) == 0 && all;
+    }
+    return all;
+}
+
 }  // namespace
 
 ScratchDir ScratchDir::make_temporary(const std::string &name) {
@@ -102,14 +140,20 @@ ScratchDir::ScratchDir(ScratchDir &&other) noexcept : path_(std::move(other.path
 ScratchDir::~ScratchDir() { remove(); }
 
 bool ScratchDir::remove(std::string *problem) {
+    if (path_.empty()) return true;
+    const bool emptied = fd_ >= 0 && remove_contents(fd_);
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (path_.empty()) return true;
-    std::error_code error;
-    fs::remove_all(path_, error);
-    if (error && problem) *problem = "cannot remove " + path_.string() + ": " + error.message();
+    const bool removed = emptied && rmdir(path_.c_str()) == 0;
+    if (!removed && problem) *problem = "cannot remove " + path_.string() + ": " + std::strerror(errno);
     path_.clear();
-    return !error;
+    return removed;
+}
+
+bool ScratchDir::empty(std::string *problem) {
+    if (fd_ < 0 || remove_contents(fd_)) return true;
+    if (problem) *problem = "cannot empty " + path_.string() + ": " + std::strerror(errno);
+    return false;
 }
 
 BoardWrite write_board(int dir_fd, const Cells &cells) {

@@ -29,7 +29,10 @@ public:
     // The directory itself, open, whatever is later renamed or linked over its path.
     int fd() const { return fd_; }
     // Removes it now; false (with the reason) when something was left.
+    // Permissions that a player took away are given back first.
     bool remove(std::string *problem = nullptr);
+    // Removes everything in it, the same way; the directory stays.
+    bool empty(std::string *problem = nullptr);
 
 private:
     ScratchDir() = default;
