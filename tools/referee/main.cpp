@@ -15,11 +15,15 @@
 #include <sys/prctl.h>
 
 #include <iostream>
+#include <limits>
+#include <string_view>
 
 #include "match.h"
 #include "openings.h"
 #include "options.h"
-#include "record.h"
+#include "record_file.h"
+#include "runner.h"
+#include "runner_protocol.h"
 
 using namespace referee;
 
@@ -71,12 +75,20 @@ MatchSettings match_settings(const Options &options) {
                                              : options.sprt  ? 100000
                                                              : 1);
     settings.pairings = round_robin(static_cast<int>(settings.players.size()));
-    settings.games = schedule_games(settings.pairings, games, openings);
+    std::vector<std::pair<int, int>> pairs;
+    for (const Pairing &pairing : settings.pairings) pairs.emplace_back(pairing.first, pairing.second);
+    settings.schedule = Schedule(std::move(pairs), games, std::move(openings));
+    // Game numbers are ints in the records.
+    if (settings.schedule.size() > std::numeric_limits<int>::max())
+        usage_error("--games: " + std::to_string(settings.schedule.size()) + " games in all, more than " +
+                    std::to_string(std::numeric_limits<int>::max()));
     settings.seed = options.seed;
     settings.timeout = options.timeout;
     settings.quiet = options.quiet;
     settings.concurrency = options.concurrency;
+    settings.sandbox = options.sandbox;
     settings.record_file = options.record_file;
+    settings.openings_file = options.openings_file;
     settings.report_every = options.report_every;
     settings.sprt = options.sprt;
     settings.progress_seconds = options.progress_seconds;
@@ -86,18 +98,23 @@ MatchSettings match_settings(const Options &options) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // The referee started as a player's runner.
+    if (argc > 1 && std::string_view(argv[1]) == RUNNER_ARGUMENT) return runner_main(argc, argv);
     const Options options = parse_options(argc, argv);
     if (!options.replay_file.empty()) return replay(options);
     const MatchSettings settings = match_settings(options);
 
     // Before any thread starts: the signals that stop a match are taken from
-    // a signalfd, a closed output is an error rather than death, and players'
-    // children orphaned in a game come back to this process to be reaped.
+    // a signalfd, a closed output or a file-size limit is an error rather than
+    // death, and players' children orphaned in a game come back to this
+    // process to be reaped.
     sigset_t signals;
     sigemptyset(&signals);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // A file-size limit makes a write fail (EFBIG), which the referee handles.
+    signal(SIGXFSZ, SIG_IGN);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     return run_match(settings);
 }

@@ -16,7 +16,7 @@ std::optional<std::vector<int>> parse_opening(const std::string &text, std::stri
 }
 
 std::optional<std::vector<std::vector<int>>> read_openings(const std::string &path, std::string *problem) {
-    const std::optional<std::string> text = read_file(path, std::size_t{1} << 24);
+    const std::optional<std::string> text = read_file(path);
     if (!text) {
         *problem = "cannot read " + path + ": " + std::strerror(errno);
         return std::nullopt;

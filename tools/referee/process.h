@@ -42,7 +42,8 @@ struct ProcessOutcome {
 // in its group is killed and, where it is a child of this process, reaped.
 ProcessOutcome run_process(const ProcessSetup &setup);
 
-// The whole file (up to `limit` bytes), or nullopt when it cannot be opened.
+// The whole file (up to `limit` bytes), or nullopt (errno set) when it
+// cannot be opened or read.
 // Links are followed: for files that the caller owns.
 std::optional<std::string> read_file(const std::string &path,
                                      std::size_t limit = std::numeric_limits<std::size_t>::max());
