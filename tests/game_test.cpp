@@ -115,7 +115,7 @@ TEST(Referee, ShowsAHumanTheHintsAboveTheColumnsBeforeThePrompt) {
     EXPECT_EQ(match.run.status, 0);
     const std::string prompt = "your move as X, column 1 to 7 (? for hints): ";
     const std::string hints =
-        "hints for X at level 10 (win or loss in n moves of the winner, else X's score minus O's):\n"
+        "exact values for X with perfect play (win or loss in n moves of the winner):\n"
         " win  win  win  win  win  win  win\n"
         "in 1 in 2 in 2 in 2 in 1 in 2 in 2\n"
         "  1    2    3    4    5    6    7\n"

@@ -39,7 +39,8 @@ TEST(RefereeHints, StandAboveTheColumnsOfTheBoardForTheSideToMove) {
     // wins of a game with a person are shown in the referee's own output
     // (game_test.cpp).
     // Time enough on any machine, so that every column is searched.
-    EXPECT_EQ(referee::hint_text(position("1111114"), 2, std::chrono::minutes(10)),
+    // No time for the solver: the search's values.
+    EXPECT_EQ(referee::hint_text(position("1111114"), 2, std::chrono::minutes(10), std::chrono::milliseconds(0)),
               "hints for O at level 10 (win or loss in n moves of the winner, else O's score minus X's):\n"
               "      -14  -18  -10  -20  -18  -18\n"
               "  1    2    3    4    5    6    7\n"
@@ -54,7 +55,9 @@ TEST(RefereeHints, StandAboveTheColumnsOfTheBoardForTheSideToMove) {
 TEST(RefereeHints, ColumnsNotSearchedInTimeShowAQuestionMark) {
     // No time at all: the first poll, at the first search invocation, stops
     // the analysis.
-    const std::string text = referee::hint_text(position(""), 1, std::chrono::milliseconds(0));
+    // The position is not in the book.
+    const std::string text =
+        referee::hint_text(position("12"), 1, std::chrono::milliseconds(0), std::chrono::milliseconds(0));
     EXPECT_EQ(text.substr(0, text.find("  1 ")),
               "hints for X at level 10 (win or loss in n moves of the winner, else X's score minus O's), ? not "
               "searched in time:\n"

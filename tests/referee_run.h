@@ -53,7 +53,7 @@ Match referee(const std::vector<std::string> &args, const std::string &input = "
 }
 
 // A player that is a shell script.
-std::string script(const ScratchDir &dir, const std::string &name, const std::string &body) {
+[[maybe_unused]] std::string script(const ScratchDir &dir, const std::string &name, const std::string &body) {
     const fs::path path = dir / name;
     write_file(path, "#!/bin/sh\n" + body + "\n");
     fs::permissions(path, fs::perms::owner_all);

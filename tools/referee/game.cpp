@@ -6,6 +6,8 @@
 #include <random>
 #include <utility>
 
+#include "exact/adjudicate.h"
+#include "exact/perfect.h"
 #include "sandbox.h"
 #include "text.h"
 
@@ -40,7 +42,7 @@ std::string take_seat(Seat &seat, const std::string &name, const GameContext &co
     return "";
 }
 
-GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat *by_side[3]);
+GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat *by_side[3], int slot);
 
 // The player's seat: its own from an earlier game, or one that neither
 // player of this game has, emptied of its runner.
@@ -71,7 +73,7 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats 
                                 context);
     }
     GameOutcome outcome;
-    if (problem.empty()) outcome = play_moves(setup, context, by_side);
+    if (problem.empty()) outcome = play_moves(setup, context, by_side, seats.worker - 1);
     // Nothing of a game is left for the next one in the same seat.
     for (Seat *seat : by_side) {
         if (!seat || !seat->dir) continue;
@@ -85,7 +87,7 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats 
 
 namespace {
 
-GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat *seats[3]) {
+GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat *seats[3], int slot) {
     GameOutcome outcome;
     GameRecord &record = outcome.record;
     const Player *by_side[3] = {nullptr, &context.players[setup.x], &context.players[setup.o]};
@@ -117,8 +119,11 @@ GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat 
         const Player &mover = *by_side[side];
         const std::size_t move_number = setup.opening.size() + record.moves.size() + 1;
         Move move;
+        std::string note;  // how the perfect player found its move, when not by a finished solve
         if (mover.kind == PlayerKind::random) {
             move = random_move(cells, generator);
+        } else if (mover.kind == PlayerKind::perfect) {
+            move = perfect_move(*context.solvers, slot, cells, side, context.timeout, generator, context.stop_fd, &note);
         } else if (mover.kind == PlayerKind::program) {
             const int index = side == 1 ? setup.x : setup.o;
             move = program_move(*seats[side]->runner, index, seats[side]->dir->fd(), cells, side, context.timeout,
@@ -158,7 +163,9 @@ GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat 
         if (!context.quiet) {
             text += "move " + std::to_string(move_number) + ": " + piece_symbol(side) + " " + mover.name + " column " +
                     column_digit(move.column);
-            if (mover.kind == PlayerKind::program) text += " in " + seconds_text(move.seconds);
+            if (mover.kind == PlayerKind::program || mover.kind == PlayerKind::perfect)
+                text += " in " + seconds_text(move.seconds);
+            if (!note.empty()) text += " (" + note + ")";
             text += "\n" + board_text(cells, offset(move.column, row));
         }
         if (completes_line(cells, move.column, row)) {
@@ -167,6 +174,24 @@ GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat 
             text += game + ": " + piece_symbol(side) + " " + mover.name + " wins in move " +
                     std::to_string(move_number) + "\n";
             break;
+        }
+        if (context.adjudicate > 0 && !board_full(cells)) {
+            const Adjudication verdict =
+                adjudicate(*context.solvers, slot, cells, 3 - side, context.adjudicate, context.stop_fd);
+            if (verdict.stopped || !verdict.failure.empty()) {
+                outcome.end = GameEnd::stopped;
+                if (!verdict.failure.empty())
+                    outcome.problem = game + ", adjudication after move " + std::to_string(move_number) + ": " +
+                                      verdict.failure + "; the match stops, and no one forfeits";
+                return outcome;
+            }
+            if (verdict.decided) {
+                record.result = verdict.result;
+                record.reason = ADJUDICATED;
+                text += game + ": adjudicated after move " + std::to_string(move_number) + ", " +
+                        adjudication_text(verdict) + "\n";
+                break;
+            }
         }
         side = 3 - side;
     }

@@ -13,6 +13,7 @@
 #include "players.h"
 #include "record.h"
 #include "runner.h"
+#include "exact/solver_pool.h"
 #include "sandbox.h"
 
 namespace referee {
@@ -36,6 +37,8 @@ struct GameContext {
     Console &console;
     std::string referee_program;           // started as each program's runner
     std::optional<SandboxLayout> sandbox;  // where bwrap runs and the sandbox is on
+    SolverPool *solvers = nullptr;         // one solver process per worker, for `perfect` and adjudication
+    double adjudicate = 0;                 // the solver's seconds on the position after each move; 0: off
 };
 
 // A worker's place for one program: a scratch directory and a runner,

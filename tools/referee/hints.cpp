@@ -1,34 +1,32 @@
 #include "hints.h"
 
-#include <algorithm>
-#include <chrono>
+#include <array>
+#include <optional>
 
+#include "exact/analysis.h"
+#include "exact/book.h"
+#include "exact/engine_solve.h"
 #include "zel.h"
 
 namespace referee {
 namespace {
 
-using steady = std::chrono::steady_clock;
-
 // Wide enough for "loss", "in 8" and scores of up to four digits.
 constexpr int HINT_CELL_WIDTH = 5;
 
-// The deadline is checked this often, which costs the search next to nothing.
-constexpr int HINT_POLL_MS = 10;
-steady::time_point hint_deadline;
-
-void hint_poll() {
-    if (steady::now() >= hint_deadline) zel_stop_search();
-}
-
-// The engine's game of the position: the pieces of each column from the
-// bottom up. The order of the drops does not change the scores, and the
-// game is still open, so nobody has won.
-void start_engine_game(const Cells &cells) {
-    zel_start_game(COLUMNS, ROWS, NUM);
-    for (int c = 0; c < COLUMNS; ++c)
-        for (int r = ROWS - 1; r >= 0 && cells[offset(c, r)] != 0; --r)
-            zel_play_move(cells[offset(c, r)] - 1, c, nullptr);
+// The lines of values above the columns, and the board beneath them.
+std::string columns_text(const Cells &cells, const std::array<int, COLUMNS> &values, HintLines (*lines_of)(int)) {
+    std::string text, first, second;
+    for (int value : values) {
+        const HintLines lines = lines_of(value);
+        first += centred(lines.first, HINT_CELL_WIDTH);
+        second += centred(lines.second, HINT_CELL_WIDTH);
+    }
+    for (std::string *line : {&first, &second}) {
+        line->erase(line->find_last_not_of(' ') + 1);
+        if (!line->empty()) text += *line + "\n";
+    }
+    return text + board_text(cells, -1, HINT_CELL_WIDTH);
 }
 
 }  // namespace
@@ -49,32 +47,40 @@ HintLines hint_lines(int value) {
     }
 }
 
-std::string hint_text(const Cells &cells, int side, std::chrono::milliseconds time) {
-    start_engine_game(cells);
-    hint_deadline = steady::now() + time;
-    // Never less often than the time allows: no time at all stops the search at once.
-    zel_set_poll(hint_poll, static_cast<int>(std::min<std::chrono::milliseconds::rep>(HINT_POLL_MS, time.count())));
-    int values[COLUMNS];
-    const bool complete = zel_value_columns(side - 1, HINT_LEVEL, values);
-    zel_reset_engine();
+HintLines exact_hint_lines(int value) {
+    if (value == ZEL_COLUMN_FULL) return {"", ""};
+    if (value == ZEL_COLUMN_NOT_KNOWN) return {"?", ""};
+    const std::string words = exact_value_words(value);
+    const std::size_t space = words.find(' ');
+    if (space == std::string::npos) return {words, ""};
+    return {words.substr(0, space), words.substr(space + 1)};
+}
 
+std::string hint_text(const Cells &cells, int side, std::chrono::milliseconds time,
+                      std::chrono::milliseconds exact_time) {
     const std::string symbol(1, piece_symbol(side));
+    // Exact when the book has the position or the solver finishes in time.
+    std::optional<std::array<int, COLUMNS>> exact = perfect_book().values(cells);
+    if (!exact && exact_time.count() > 0) {
+        const ColumnValues solved = solve_columns(cells, side, exact_time);
+        if (solved.complete) exact = solved.values;
+    }
+    if (exact)
+        return "exact values for " + symbol + " with perfect play (win or loss in n moves of the winner):\n" +
+               columns_text(cells, *exact, exact_hint_lines);
+
+    start_engine_game(cells);
+    stop_engine_after(time);
+    std::array<int, COLUMNS> values{};
+    const bool complete = zel_value_columns(side - 1, HINT_LEVEL, values.data());
+    // The solver's table stays for the next hints.
+    zel_finish_game();
+
     std::string text = "hints for " + symbol + " at level " + std::to_string(HINT_LEVEL) +
                        " (win or loss in n moves of the winner, else " + symbol + "'s score minus " +
                        piece_symbol(3 - side) + "'s)";
     if (!complete) text += ", ? not searched in time";
-    text += ":\n";
-    std::string first, second;
-    for (int value : values) {
-        const HintLines lines = hint_lines(value);
-        first += centred(lines.first, HINT_CELL_WIDTH);
-        second += centred(lines.second, HINT_CELL_WIDTH);
-    }
-    for (std::string *line : {&first, &second}) {
-        line->erase(line->find_last_not_of(' ') + 1);
-        if (!line->empty()) text += *line + "\n";
-    }
-    return text + board_text(cells, -1, HINT_CELL_WIDTH);
+    return text + ":\n" + columns_text(cells, values, hint_lines);
 }
 
 }  // namespace referee

@@ -14,10 +14,13 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 #include <string_view>
 
+#include "exact/analysis.h"
+#include "exact/solver_pool.h"
 #include "match.h"
 #include "openings.h"
 #include "options.h"
@@ -40,6 +43,7 @@ int replay(const Options &options) {
         if (options.replay_game && record.game != *options.replay_game) continue;
         std::cout << replay_text(record);
         problem = check_record(record);
+        if (problem.empty() && options.analyze) std::cout << analysis_text(record);
         if (problem.empty()) return 0;
         std::cerr << "referee: game " << record.game << " in " << options.replay_file << ": " << problem << "\n";
         return 1;
@@ -47,6 +51,14 @@ int replay(const Options &options) {
     std::cerr << "referee: " << options.replay_file << " holds no game"
               << (options.replay_game ? " " + std::to_string(*options.replay_game) : std::string()) << "\n";
     return 2;
+}
+
+// One solver process per game played at once, when a game needs one.
+int solver_processes_needed(const MatchSettings &settings) {
+    bool perfect = false;
+    for (const Player &player : settings.players) perfect = perfect || player.kind == PlayerKind::perfect;
+    if (!perfect && settings.adjudicate <= 0) return 0;
+    return static_cast<int>(std::min<std::int64_t>(settings.schedule.size(), settings.concurrency));
 }
 
 MatchSettings match_settings(const Options &options) {
@@ -92,6 +104,7 @@ MatchSettings match_settings(const Options &options) {
     settings.report_every = options.report_every;
     settings.sprt = options.sprt;
     settings.progress_seconds = options.progress_seconds;
+    settings.adjudicate = options.adjudicate;
     return settings;
 }
 
@@ -102,7 +115,7 @@ int main(int argc, char **argv) {
     if (argc > 1 && std::string_view(argv[1]) == RUNNER_ARGUMENT) return runner_main(argc, argv);
     const Options options = parse_options(argc, argv);
     if (!options.replay_file.empty()) return replay(options);
-    const MatchSettings settings = match_settings(options);
+    MatchSettings settings = match_settings(options);
 
     // Before any thread starts: the signals that stop a match are taken from
     // a signalfd, a closed output or a file-size limit is an error rather than
@@ -116,5 +129,15 @@ int main(int argc, char **argv) {
     // A file-size limit makes a write fail (EFBIG), which the referee handles.
     signal(SIGXFSZ, SIG_IGN);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Forked before any thread starts, and with the signals above blocked: a
+    // Ctrl-C is the referee's to handle, and the processes end with it.
+    SolverPool solvers;
+    if (const int count = solver_processes_needed(settings)) {
+        if (const std::string problem = solvers.start(count); !problem.empty()) {
+            std::cerr << "referee: " << problem << "\n";
+            return 2;
+        }
+        settings.solvers = &solvers;
+    }
     return run_match(settings);
 }

@@ -182,7 +182,8 @@ int run_match(const MatchSettings &settings) {
     const int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 
     std::vector<bool> timed;
-    for (const Player &player : settings.players) timed.push_back(player.kind == PlayerKind::program);
+    for (const Player &player : settings.players)
+        timed.push_back(player.kind == PlayerKind::program || player.kind == PlayerKind::perfect);
     Standings standings(timed, settings.pairings);
     const ReportSettings report{settings.players, settings.paired, settings.sprt};
     const std::int64_t total = settings.schedule.size();
@@ -191,7 +192,8 @@ int run_match(const MatchSettings &settings) {
 
     // Step 2: the workers, each taking the next game as it starts one.
     const GameContext context{settings.players,          root->path(), settings.seed, settings.timeout, settings.quiet,
-                              settings.concurrency == 1, stop->fd(),   console,       own_program(),    sandbox};
+                              settings.concurrency == 1, stop->fd(),   console,       own_program(),    sandbox,
+                              settings.solvers,          settings.adjudicate};
     Results results;
     std::atomic<std::int64_t> next_game = 0;
     std::atomic<int> next_worker = 0;

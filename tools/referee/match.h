@@ -29,6 +29,8 @@ struct MatchSettings {
     int report_every = 0;
     std::optional<SprtTest> sprt;
     double progress_seconds = 10;
+    SolverPool *solvers = nullptr;  // one solver process per game at once, for `perfect` and adjudication
+    double adjudicate = 0;          // seconds; 0: off
 };
 
 // Plays the match and prints its report. Expects SIGINT, SIGTERM and SIGHUP

@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char *USAGE =
     "usage: referee [options] PLAYER PLAYER [PLAYER...]\n"
-    "       referee --replay FILE [GAME]\n"
-    "  PLAYER is random, human, or the path of a program that plays one move per run\n"
+    "       referee --replay FILE [GAME] [--analyze]\n"
+    "  PLAYER is random, perfect, human, or the path of a program that plays one move per run\n"
     "  run referee --help for the options\n";
 
 // Beyond this the expected scores of the test's hypotheses are 0 or 1 to
@@ -105,6 +105,12 @@ Options parse_options(int argc, char **argv) {
     app.add_option("--progress", options.progress_seconds,
                    "seconds between progress lines when standard error is not a terminal (default 10)")
         ->check(seconds_in_range(MAX_TIMEOUT, true));
+    app.add_option("--adjudicate", options.adjudicate,
+                   "after each move give the solver this many seconds; when it finishes, the game ends with the "
+                   "result of perfect play (default off)")
+        ->check(seconds_in_range(MAX_TIMEOUT, false));
+    app.add_flag("--analyze", options.analyze,
+                 "with --replay: whether each move kept the position's value under perfect play");
     bool no_sandbox = false;
     app.add_flag("--no-sandbox", no_sandbox, "run the programs without the bubblewrap sandbox");
     app.add_option("--replay", replay, "print a recorded game move by move and check it: FILE [GAME]")->expected(1, 2);
@@ -132,8 +138,10 @@ Options parse_options(int argc, char **argv) {
             options.replay_game = static_cast<int>(game);
         }
         if (!options.players.empty()) usage_error("--replay takes no players");
+        if (options.adjudicate > 0) usage_error("--replay takes no --adjudicate");
         return options;
     }
+    if (options.analyze) usage_error("--analyze goes with --replay");
     if (options.players.size() < 2) usage_error("two players needed");
     if (options.sprt && options.players.size() != 2) usage_error("--sprt needs exactly two players");
     return options;

@@ -25,6 +25,8 @@ struct Options {
     double progress_seconds = 10;  // between progress lines when stderr is no terminal
     std::string replay_file;
     std::optional<int> replay_game;
+    bool analyze = false;   // with --replay: every move's value under perfect play
+    double adjudicate = 0;  // seconds for the solver after each move; 0: off
 };
 
 // The options, or the usage error printed on stderr and exit status 2.

@@ -71,6 +71,8 @@ Player player_named(const std::string &name, std::string *problem) {
     player.name = name;
     if (name == "random") {
         player.kind = PlayerKind::random;
+    } else if (name == "perfect") {
+        player.kind = PlayerKind::perfect;
     } else if (name == "human") {
         player.kind = PlayerKind::human;
     } else {

@@ -1,5 +1,5 @@
-// The three kinds of player: a program run once per move, the random
-// player, and a person at the terminal.
+// The kinds of player: a program run once per move, the random and the
+// perfect player, and a person at the terminal.
 #pragma once
 
 #include <random>
@@ -10,7 +10,7 @@
 
 namespace referee {
 
-enum class PlayerKind { random, human, program };
+enum class PlayerKind { random, perfect, human, program };
 
 struct Player {
     std::string name;  // as given on the command line
@@ -18,7 +18,7 @@ struct Player {
     std::string program;  // absolute path, for a program
 };
 
-// `random`, `human`, or the path of a program; empty `problem` when usable.
+// `random`, `perfect`, `human`, or the path of a program; empty `problem` when usable.
 Player player_named(const std::string &name, std::string *problem);
 
 // A move, or why there is none.

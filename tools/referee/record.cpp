@@ -91,6 +91,12 @@ std::string check_record(const GameRecord &record) {
         }
         side = 3 - side;
     }
+    if (!winner && record.reason == ADJUDICATED) {
+        // Stopped early with the result of perfect play, which is taken as stated.
+        if (record.result != "1-0" && record.result != "0-1" && record.result != "1/2-1/2")
+            return "an adjudicated game with the result \"" + record.result + "\"";
+        return "";
+    }
     if (!winner) {
         // The game is open: the side to move lost by its reply.
         if (record.reason != FAILED_REPLY && record.reason != TIMEOUT)

@@ -33,7 +33,7 @@ struct GameRecord {
 };
 
 inline const std::string FOUR_IN_A_ROW = "four in a row", FULL_BOARD = "full board", FAILED_REPLY = "failed reply",
-                         TIMEOUT = "timeout";
+                         TIMEOUT = "timeout", ADJUDICATED = "adjudicated";
 
 // The record as one line of JSON, without the line end.
 std::string record_line(const GameRecord &record);

@@ -83,6 +83,11 @@ void end_orphans() {
     }
 }
 
+void spare_from_end_orphans(pid_t pid) {
+    const std::lock_guard lock(runner_pids_mutex);
+    runner_pids.insert(pid);
+}
+
 std::string Runner::start() {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)

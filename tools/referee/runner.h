@@ -53,6 +53,8 @@ private:
 // Kills and reaps every child of the referee that is not a runner: processes
 // of a run whose runner was killed, handed to the referee (a subreaper).
 void end_orphans();
+// A child of the referee's own that end_orphans leaves alone: a solver process.
+void spare_from_end_orphans(pid_t pid);
 
 // Runs the referee's program as a runner (see runner_protocol.h).
 int runner_main(int argc, char **argv);

@@ -1,0 +1,36 @@
+#include "adjudicate.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "engine_solve.h"
+
+namespace referee {
+
+Adjudication adjudicate(SolverPool &solvers, int slot, const Cells &cells, int side, double seconds, int stop_fd) {
+    Adjudication adjudication;
+    const auto budget = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    const SolveAnswer answer = solvers.position_value(slot, cells, side, budget, stop_fd);
+    adjudication.stopped = answer.stopped;
+    adjudication.failure = answer.failure;
+    if (answer.kind != SolveAnswer::Kind::exact) return adjudication;
+    adjudication.decided = true;
+    const int plies = signed_plies(answer.values[0]);
+    if (plies == 0) {
+        adjudication.result = "1/2-1/2";
+        return adjudication;
+    }
+    adjudication.winner = plies > 0 ? side : 3 - side;
+    adjudication.result = adjudication.winner == 1 ? "1-0" : "0-1";
+    // Ply d is the mover's (d + 1) / 2-th move when odd, the other side's d / 2-th when even.
+    adjudication.moves = (std::abs(plies) + 1) / 2;
+    return adjudication;
+}
+
+std::string adjudication_text(const Adjudication &adjudication) {
+    if (!adjudication.winner) return "a draw with perfect play";
+    return std::string(1, piece_symbol(adjudication.winner)) + " wins with perfect play, in " +
+           std::to_string(adjudication.moves) + (adjudication.moves == 1 ? " move" : " moves");
+}
+
+}  // namespace referee

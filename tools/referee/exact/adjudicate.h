@@ -1,0 +1,29 @@
+// Adjudication: after a move, the solver gets a few seconds on the
+// position; when it finishes, the game ends with the result that perfect
+// play from both sides reaches.
+#pragma once
+
+#include <string>
+
+#include "../board.h"
+#include "solver_pool.h"
+
+namespace referee {
+
+struct Adjudication {
+    bool decided = false;
+    std::string result;  // "1-0", "0-1" or "1/2-1/2" when decided
+    int winner = 0;      // the side that wins with perfect play, 0 for a draw
+    int moves = 0;       // the winner's moves up to and including its winning one
+    bool stopped = false;
+    std::string failure;  // the referee's own: its solver process is gone
+};
+
+// The position's result with perfect play, `side` to move, if the solver
+// finds it within `seconds`.
+Adjudication adjudicate(SolverPool &solvers, int slot, const Cells &cells, int side, double seconds, int stop_fd);
+
+// "X wins with perfect play, in 4 moves" and the like.
+std::string adjudication_text(const Adjudication &adjudication);
+
+}  // namespace referee

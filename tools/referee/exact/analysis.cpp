@@ -1,0 +1,88 @@
+#include "analysis.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "../board.h"
+#include "book.h"
+#include "engine_solve.h"
+#include "solver_pool.h"
+#include "zel.h"
+
+namespace referee {
+namespace {
+
+std::string verdict(int best, int played) {
+    if (played == best) return "kept";
+    if (best > 0) return played > 0 ? "a slower win" : "the win thrown away";
+    if (best == 0) return "the draw thrown away";
+    return "a quicker loss";
+}
+
+}  // namespace
+
+std::string exact_value_words(int value) {
+    const int plies = signed_plies(value);
+    if (plies == 0) return "draw";
+    // Ply d is the mover's (d + 1) / 2-th move when odd, the other side's d / 2-th when even.
+    return (plies > 0 ? "win in " : "loss in ") + std::to_string((std::abs(plies) + 1) / 2);
+}
+
+std::string analysis_text(const GameRecord &record, std::chrono::milliseconds time) {
+    const auto opening = *parse_moves(record.opening);
+    const auto moves = *parse_moves(record.moves);
+    // The positions before each move, solved from the last: what a late
+    // position's solve leaves in the table makes the earlier ones faster.
+    std::vector<Cells> positions;
+    Cells cells = *opening_position(opening);
+    int side = opening.size() % 2 ? 2 : 1;
+    const int first_side = side;
+    for (int column : moves) {
+        positions.push_back(cells);
+        drop(cells, column, side);
+        side = 3 - side;
+    }
+    zel_set_solver_memory(SOLVER_PROCESS_MEGABYTES);
+    std::vector<std::optional<std::array<int, COLUMNS>>> values(moves.size());
+    for (std::size_t i = moves.size(); i-- > 0;) {
+        const int mover = (i % 2 == 0) ? first_side : 3 - first_side;
+        if (auto known = perfect_book().values(positions[i])) {
+            values[i] = known;
+            continue;
+        }
+        const ColumnValues solved = solve_columns(positions[i], mover, time);
+        if (solved.complete) values[i] = solved.values;
+    }
+
+    std::string text = "analysis with perfect play, for the side to move (win or loss in n moves of the winner):\n";
+    int kept[3] = {0, 0, 0}, lost[3] = {0, 0, 0}, unknown[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const int mover = (i % 2 == 0) ? first_side : 3 - first_side;
+        text += "move " + std::to_string(opening.size() + i + 1) + ": " + piece_symbol(mover) + " column " +
+                column_digit(moves[i]) + ": ";
+        if (!values[i]) {
+            ++unknown[mover];
+            text += "not solved within " + std::to_string(time.count() / 1000) + " s\n";
+            continue;
+        }
+        const int best = *std::max_element(values[i]->begin(), values[i]->end());
+        const int played = (*values[i])[static_cast<std::size_t>(moves[i])];
+        text += exact_value_words(best);
+        if (played == best) {
+            ++kept[mover];
+            text += ", kept\n";
+        } else {
+            ++lost[mover];
+            text += " -> " + exact_value_words(played) + ", " + verdict(best, played) + "\n";
+        }
+    }
+    for (int s : {1, 2})
+        text += std::string(1, piece_symbol(s)) + " " + (s == 1 ? record.x : record.o) + ": " +
+                std::to_string(kept[s]) + " kept the value, " + std::to_string(lost[s]) + " threw some away, " +
+                std::to_string(unknown[s]) + " not solved in time\n";
+    return text;
+}
+
+}  // namespace referee

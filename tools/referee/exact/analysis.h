@@ -1,0 +1,23 @@
+// The blunder check of a recorded game: for each move, whether it kept the
+// value of the position under perfect play or threw some of it away.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "../record.h"
+
+namespace referee {
+
+// The solver's time per position; a move whose position takes longer is
+// shown as not solved.
+constexpr std::chrono::seconds ANALYSIS_TIME{10};
+
+// Uses this process's own engine: one thread only. The record must check.
+std::string analysis_text(const GameRecord &record, std::chrono::milliseconds time = ANALYSIS_TIME);
+
+// An exact value for the side to move as a person reads it: "win in 3"
+// (moves of the winner, as in the hints), "loss in 12", "draw".
+std::string exact_value_words(int value);
+
+}  // namespace referee

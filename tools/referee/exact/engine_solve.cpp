@@ -1,0 +1,88 @@
+#include "engine_solve.h"
+
+#include <algorithm>
+
+#include "zel.h"
+
+namespace referee {
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+// The deadline is checked this often, which costs the search next to nothing.
+constexpr int POLL_MS = 10;
+steady::time_point deadline;
+
+void poll_deadline() {
+    if (steady::now() >= deadline) zel_stop_search();
+}
+
+}  // namespace
+
+void start_engine_game(const Cells &cells) {
+    zel_start_game(COLUMNS, ROWS, NUM);
+    for (int c = 0; c < COLUMNS; ++c)
+        for (int r = ROWS - 1; r >= 0 && cells[offset(c, r)] != 0; --r)
+            zel_play_move(cells[offset(c, r)] - 1, c, nullptr);
+}
+
+void stop_engine_after(std::chrono::milliseconds budget) {
+    deadline = steady::now() + budget;
+    // Never less often than the time allows: no time at all stops the search at once.
+    zel_set_poll(poll_deadline, static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(budget.count(), 0, POLL_MS)));
+}
+
+ColumnValues solve_columns(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {
+    start_engine_game(cells);
+    if (budget)
+        stop_engine_after(*budget);
+    else
+        zel_set_poll(nullptr, 0);
+    ColumnValues result;
+    result.complete = zel_solve_columns(side - 1, result.values.data());
+    // The solver's table stays for the next solve.
+    zel_finish_game();
+    return result;
+}
+
+std::optional<int> solve_position(const Cells &cells, int side, std::chrono::milliseconds budget) {
+    start_engine_game(cells);
+    stop_engine_after(budget);
+    int value = 0;
+    const bool complete = zel_solve_position(side - 1, &value);
+    zel_finish_game();
+    if (!complete) return std::nullopt;
+    return value;
+}
+
+ColumnValues deepest_search(const Cells &cells, int side, std::chrono::milliseconds budget, int *level) {
+    const steady::time_point end = steady::now() + budget;
+    ColumnValues best;
+    best.values.fill(ZEL_COLUMN_NOT_KNOWN);
+    *level = 0;
+    start_engine_game(cells);
+    for (int depth = 1; depth <= ZEL_MAX_LEVEL; ++depth) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - steady::now());
+        if (left.count() <= 0) break;
+        stop_engine_after(left);
+        ColumnValues found;
+        if (!zel_value_columns(side - 1, depth, found.values.data())) break;
+        found.complete = true;
+        best = found;
+        *level = depth;
+    }
+    zel_finish_game();
+    return best;
+}
+
+int signed_plies(int value) {
+    if (value == 0) return 0;
+    return value > 0 ? ZEL_WIN_VALUE - value : -(ZEL_WIN_VALUE + value);
+}
+
+int value_of_plies(int plies) {
+    if (plies == 0) return 0;
+    return plies > 0 ? ZEL_WIN_VALUE - plies : -(ZEL_WIN_VALUE + plies);
+}
+
+}  // namespace referee

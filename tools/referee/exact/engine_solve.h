@@ -1,0 +1,44 @@
+// Exact values from this process's own engine, within a time budget: the
+// solver for the person's hints, the records' analysis, the book's maker
+// and each solver process. The engine holds one game per process, so these
+// run in one thread of a process only.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <optional>
+
+#include "../board.h"
+
+namespace referee {
+
+// Every column's value for `side` to move on the engine's scale (see zel.h),
+// ZEL_COLUMN_NOT_KNOWN where the time ran out first.
+struct ColumnValues {
+    std::array<int, COLUMNS> values{};
+    bool complete = false;
+};
+
+// No budget: as long as the solve takes.
+ColumnValues solve_columns(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget);
+// The value of the position itself for `side` to move, if found in time.
+std::optional<int> solve_position(const Cells &cells, int side, std::chrono::milliseconds budget);
+// The values of the deepest heuristic search of zel_value_columns that
+// finished within the budget, and its level (0 when none did).
+ColumnValues deepest_search(const Cells &cells, int side, std::chrono::milliseconds budget, int *level);
+
+// Starts the engine's game of the position: the pieces of each column from
+// the bottom up. The order of the drops does not change the scores, and
+// the game is still open, so nobody has won.
+void start_engine_game(const Cells &cells);
+// Sets the poll callback to stop the engine's search once `budget` has
+// passed from now.
+void stop_engine_after(std::chrono::milliseconds budget);
+
+// A value of the exact scale as signed plies: d for a line the side to move
+// completes at ply d (the move itself ply 1), -d for one the opponent
+// completes at ply d, 0 for a draw; and back.
+int signed_plies(int value);
+int value_of_plies(int plies);
+
+}  // namespace referee

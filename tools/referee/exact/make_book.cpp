@@ -1,0 +1,126 @@
+// perfect-book: makes the lines of the perfect player's book (book.h).
+//
+//   perfect-book solve   move strings on stdin -> their book lines, solved
+//                        without a time limit
+//   perfect-book next    book lines on stdin -> the positions two plies on:
+//                        each best move of the side to move, then every
+//                        reply of the other side, mirror images once
+//   perfect-book root    the book lines of the seven one-move positions ->
+//                        the empty board's line, without solving it again
+//
+// make_book.sh drives it ply by ply.
+#include <algorithm>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "book.h"
+#include "engine_solve.h"
+#include "zel.h"
+
+using namespace referee;
+
+namespace {
+
+// Big enough that an early position's solve keeps most of what it learns.
+constexpr int BOOK_SOLVER_MEGABYTES = 512;
+
+[[noreturn]] void fail(const std::string &problem) {
+    std::cerr << "perfect-book: " << problem << "\n";
+    std::exit(1);
+}
+
+Cells position_of(const std::string &moves) {
+    std::string problem;
+    const auto columns = parse_moves(moves, &problem);
+    const auto cells = columns ? opening_position(*columns, &problem) : std::nullopt;
+    if (!cells) fail(moves + ": " + problem);
+    return *cells;
+}
+
+int side_to_move(const std::string &moves) { return moves.size() % 2 ? 2 : 1; }
+
+struct Line {
+    std::string moves;
+    std::array<int, COLUMNS> values;
+};
+
+Line read_line(const std::string &text) {
+    std::string problem;
+    const auto book = Book::parse(text, &problem);
+    if (!book) fail(problem);
+    Line line;
+    std::istringstream(text) >> line.moves;
+    if (line.moves == ".") line.moves.clear();
+    line.values = *book->values(position_of(line.moves));
+    return line;
+}
+
+void solve_lines() {
+    zel_set_solver_memory(BOOK_SOLVER_MEGABYTES);
+    for (std::string moves; std::getline(std::cin, moves);) {
+        if (moves == ".") moves.clear();
+        const ColumnValues solved = solve_columns(position_of(moves), side_to_move(moves), std::nullopt);
+        std::cout << book_line(moves, solved.values) << std::endl;
+    }
+}
+
+void next_positions() {
+    std::set<std::string> seen;
+    for (std::string text; std::getline(std::cin, text);) {
+        const Line line = read_line(text);
+        const Cells cells = position_of(line.moves);
+        const int side = side_to_move(line.moves);
+        const int best = *std::max_element(line.values.begin(), line.values.end());
+        for (int c = 0; c < COLUMNS; ++c) {
+            if (line.values[static_cast<std::size_t>(c)] != best) continue;
+            Cells child = cells;
+            if (completes_line(child, c, drop(child, c, side)) || board_full(child)) continue;
+            for (int reply = 0; reply < COLUMNS; ++reply) {
+                if (landing_row(child, reply) < 0) continue;
+                Cells grandchild = child;
+                if (completes_line(grandchild, reply, drop(grandchild, reply, 3 - side)) || board_full(grandchild))
+                    continue;
+                bool mirrored = false;
+                if (!seen.insert(position_key(grandchild, &mirrored)).second) continue;
+                std::cout << line.moves << column_digit(c) << column_digit(reply) << "\n";
+            }
+        }
+    }
+}
+
+// The empty board's value of column c is the other side's best value after
+// c, one ply further and seen from the first player.
+void root_line() {
+    std::array<int, COLUMNS> values{};
+    std::set<int> found;
+    for (std::string text; std::getline(std::cin, text);) {
+        const Line line = read_line(text);
+        if (line.moves.size() != 1) continue;
+        const int plies = signed_plies(*std::max_element(line.values.begin(), line.values.end()));
+        const int ours = plies > 0 ? -(plies + 1) : plies < 0 ? -plies + 1 : 0;
+        const int column = line.moves[0] - '1';
+        values[static_cast<std::size_t>(column)] = values[static_cast<std::size_t>(COLUMNS - 1 - column)] =
+            value_of_plies(ours);
+        found.insert(column);
+        found.insert(COLUMNS - 1 - column);
+    }
+    if (found.size() != COLUMNS) fail("root: the lines of the seven one-move positions are needed");
+    std::cout << book_line("", values) << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const std::string mode = argc == 2 ? argv[1] : "";
+    if (mode == "solve")
+        solve_lines();
+    else if (mode == "next")
+        next_positions();
+    else if (mode == "root")
+        root_line();
+    else
+        fail("usage: perfect-book solve|next|root < lines");
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The built-in player `perfect`: perfect play on the 7 x 6 board, from the
+// book for the first plies and from its solver process beyond.
+#pragma once
+
+#include <random>
+#include <string>
+
+#include "../board.h"
+#include "../players.h"
+#include "solver_pool.h"
+
+namespace referee {
+
+// The share of --timeout the perfect player gives its solver, leaving the
+// rest for the pieces around it.
+constexpr double PERFECT_SHARE_OF_TIMEOUT = 0.8;
+
+// The move of perfect play for `side`: the quickest win, else a draw, else
+// the longest defence, one of equal columns drawn from `generator`. When
+// the solve does not finish in time, the deepest heuristic search's best
+// move, and `note` says so; else `note` is left empty.
+Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, int side, double timeout,
+                  std::mt19937 &generator, int stop_fd, std::string *note);
+
+// One of the columns of the largest value, drawn from `generator`.
+int best_column(const std::array<int, COLUMNS> &values, std::mt19937 &generator);
+
+}  // namespace referee
