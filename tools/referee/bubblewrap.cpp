@@ -22,7 +22,7 @@ std::string find_in_path(const std::string &name) {
     const char *path = std::getenv("PATH");
     std::istringstream dirs(path ? path : "/usr/bin:/bin");
     for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (fs::path(dir.empty() ? "." : dir) / name).string();
+        std::string candidate = (fs::path(dir.empty() ? "." : dir) / name).string();
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return "";

@@ -6,7 +6,7 @@
 #include <random>
 #include <utility>
 
-#include "sandbox.h"
+#include "scratch.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -103,9 +103,10 @@ GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat 
         if (context.live && !text.empty()) context.console.print(std::exchange(text, std::string()));
     };
     const std::string game = "game " + std::to_string(setup.number);
-    Cells cells = *opening_position(setup.opening);
+    Position position = *position_after(setup.opening);
+    Cells &cells = position.cells;
+    int &side = position.side_to_move;
     if (!context.quiet) text += game + ": X " + record.x + ", O " + record.o + "\n" + board_text(cells);
-    int side = setup.opening.size() % 2 ? 2 : 1;
     for (;;) {
         flush();
         if (board_full(cells)) {

@@ -13,7 +13,7 @@
 #include "players.h"
 #include "record.h"
 #include "runner.h"
-#include "sandbox.h"
+#include "scratch.h"
 
 namespace referee {
 

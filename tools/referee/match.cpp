@@ -24,7 +24,7 @@
 #include "report.h"
 #include "results.h"
 #include "runner.h"
-#include "sandbox.h"
+#include "scratch.h"
 
 namespace referee {
 namespace {
