@@ -24,6 +24,17 @@ void expect_whole_records(const std::string &path, std::size_t count) {
     for (const referee::GameRecord &record : records) EXPECT_EQ(referee::check_record(record), "");
 }
 
+// The referee run as the user nobody, who has no right to ignore permissions
+// or limits, after its $TMPDIR is opened to that user; `then`: a command
+// line the referee runs under.
+std::vector<std::string> as_nobody(const std::string &then = "") {
+    return {"/bin/sh", "-c",
+            "for a; do case $a in TMPDIR=*) chmod 1777 \"${a#TMPDIR=}\";; esac; done; "
+            "exec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                then + " \"$@\"",
+            "sh"};
+}
+
 // The referee under a file-size limit, as prlimit sets it.
 std::vector<std::string> file_size_limit(int bytes) {
     return {"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes), "--"};
@@ -141,6 +152,19 @@ TEST(Faults, TheRefereesOwnFailuresStopTheMatchAndNoOneForfeits) {
         << full.run.err;
     EXPECT_EQ(full.games, 0) << full.run.out;
     EXPECT_EQ(full.failed, 0) << full.run.out;
+
+    // Out of processes: the workers' threads, the runners or the runs cannot
+    // all be started. (Only for a user other than root, whom no limit binds.)
+    const Match no_processes =
+        referee({MIRTAL_PATH, "random", "--games", "40", "--concurrency", "8", "--quiet", "--no-sandbox"}, "", -1,
+                as_nobody("prlimit --nproc=12 --"));
+    if (no_processes.run.status != 127) {
+        EXPECT_EQ(no_processes.run.status, 2) << no_processes.run.out << no_processes.run.err;
+        EXPECT_NE(no_processes.run.err.find(": Resource temporarily unavailable"), std::string::npos)
+            << no_processes.run.err;
+        EXPECT_GE(no_processes.games, 0) << "the summary is printed";
+        EXPECT_EQ(no_processes.failed, 0) << no_processes.run.out;
+    }
 
     // Standard output that takes nothing.
     const Match no_output = referee({"random", "random", "--games", "3", "--quiet"}, "", -1,
@@ -335,11 +359,7 @@ TEST(Faults, AScratchDirectoryIsRemovedWhateverItsPermissions) {
     fs::permissions(dir.path(), fs::perms::all);
     const std::string player = script(dir, "player", "mkdir -p a/b; chmod 000 a/b a .\n" + LEFTMOST);
     fs::permissions(player, fs::perms::all);
-    // The referee's $TMPDIR opened to that user, then the referee run as it.
-    const std::vector<std::string> nobody = {"/bin/sh", "-c",
-                                             "for a; do case $a in TMPDIR=*) chmod 1777 \"${a#TMPDIR=}\";; esac; done; "
-                                             "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"",
-                                             "sh"};
+    const std::vector<std::string> nobody = as_nobody();
     for (const char *sandbox : {"--sandbox", "--no-sandbox"}) {
         SCOPED_TRACE(sandbox);
         std::vector<std::string> args = {player, "random", "--quiet", "--games", "2"};

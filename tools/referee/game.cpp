@@ -17,10 +17,6 @@ namespace {
 // Seconds as recorded: to the millisecond, which is all a move time is good for.
 double recorded_seconds(double seconds) { return std::round(seconds * 1000) / 1000; }
 
-}  // namespace
-
-namespace {
-
 // The seat of a program, made ready: its directory made and its runner set up.
 std::string take_seat(Seat &seat, const std::string &name, const GameContext &context) {
     try {
@@ -40,8 +36,6 @@ std::string take_seat(Seat &seat, const std::string &name, const GameContext &co
     return "";
 }
 
-GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat *by_side[3]);
-
 // The player's seat: its own from an earlier game, or one that neither
 // player of this game has, emptied of its runner.
 Seat &seat_of(Seats &seats, int player, int opponent) {
@@ -56,35 +50,8 @@ Seat &seat_of(Seats &seats, int player, int opponent) {
     return seats.seats[0];  // not reached: a game has two players and there are two seats
 }
 
-}  // namespace
-
-GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats &seats) {
-    Seat *by_side[3] = {nullptr, nullptr, nullptr};
-    std::string problem;
-    for (int side : {1, 2}) {
-        const int player = side == 1 ? setup.x : setup.o, opponent = side == 1 ? setup.o : setup.x;
-        if (context.players[static_cast<std::size_t>(player)].kind != PlayerKind::program) continue;
-        by_side[side] = &seat_of(seats, player, opponent);
-        const auto index = static_cast<std::size_t>(by_side[side] - seats.seats.data());
-        if (problem.empty())
-            problem = take_seat(*by_side[side], "worker-" + std::to_string(seats.worker) + "-" + std::to_string(index),
-                                context);
-    }
-    GameOutcome outcome;
-    if (problem.empty()) outcome = play_moves(setup, context, by_side);
-    // Nothing of a game is left for the next one in the same seat.
-    for (Seat *seat : by_side) {
-        if (!seat || !seat->dir) continue;
-        if (seat->runner) seat->runner->clean();
-        if (!seat->dir->empty(&problem) && outcome.problem.empty()) outcome.problem = problem;
-    }
-    if (!problem.empty() && outcome.problem.empty()) outcome.problem = problem;
-    if (!outcome.problem.empty()) outcome.end = GameEnd::stopped;
-    return outcome;
-}
-
-namespace {
-
+// The moves of the game, the programs in their seats (by side, none for
+// the other kinds of player).
 GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat *seats[3]) {
     GameOutcome outcome;
     GameRecord &record = outcome.record;
@@ -176,5 +143,30 @@ GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat 
 }
 
 }  // namespace
+
+GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats &seats) {
+    Seat *by_side[3] = {nullptr, nullptr, nullptr};
+    std::string problem;
+    for (int side : {1, 2}) {
+        const int player = side == 1 ? setup.x : setup.o, opponent = side == 1 ? setup.o : setup.x;
+        if (context.players[static_cast<std::size_t>(player)].kind != PlayerKind::program) continue;
+        by_side[side] = &seat_of(seats, player, opponent);
+        const auto index = static_cast<std::size_t>(by_side[side] - seats.seats.data());
+        if (problem.empty())
+            problem = take_seat(*by_side[side], "worker-" + std::to_string(seats.worker) + "-" + std::to_string(index),
+                                context);
+    }
+    GameOutcome outcome;
+    if (problem.empty()) outcome = play_moves(setup, context, by_side);
+    // Nothing of a game is left for the next one in the same seat.
+    for (Seat *seat : by_side) {
+        if (!seat || !seat->dir) continue;
+        if (seat->runner) seat->runner->clean();
+        if (!seat->dir->empty(&problem) && outcome.problem.empty()) outcome.problem = problem;
+    }
+    if (!problem.empty() && outcome.problem.empty()) outcome.problem = problem;
+    if (!outcome.problem.empty()) outcome.end = GameEnd::stopped;
+    return outcome;
+}
 
 }  // namespace referee
