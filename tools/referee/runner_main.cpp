@@ -199,16 +199,24 @@ int runner_main(int argc, char **argv) {
         RunnerRequest request{};
         std::vector<int> fds;
         if (!receive(request, fds)) break;
-        if (request.kind == RunnerRequestKind::run && request.program < programs.size()) {
-            if (!run_once(programs[request.program], work_dir, fds)) break;
-        } else {
-            for (const int fd : fds) close(fd);
-            if (request.kind == RunnerRequestKind::clean && sandboxed) {
-                restore_permissions(work_dir);
-                clean_tmp("/tmp", work_dir);
+        if (request.kind == RunnerRequestKind::run) {
+            const bool known = request.program < programs.size();
+            if (!known) {  // refused like a run without its descriptors
+                for (const int fd : fds) close(fd);
+                fds.clear();
             }
-            if (!send_reply({})) break;
+            if (!run_once(known ? programs[request.program] : "", work_dir, fds)) break;
+            continue;
         }
+        for (const int fd : fds) close(fd);
+        // A request to end a run that had already ended when it came: the
+        // run's reply has gone, and this one gets none.
+        if (request.kind != RunnerRequestKind::clean) continue;
+        if (sandboxed) {
+            restore_permissions(work_dir);
+            clean_tmp("/tmp", work_dir);
+        }
+        if (!send_reply({})) break;
     }
     end_every_descendant();
     return 0;
