@@ -4,6 +4,7 @@
 // its summary and are charged to no one, board.dat is never written through
 // a link, and bad input gets a one-line refusal.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,6 +200,27 @@ TEST(Faults, BoardDatIsNeverWrittenThroughALink) {
         if (c.player == linker) {
             EXPECT_EQ(read_file(victim), "precious");
         }
+    }
+}
+
+TEST(Faults, AMatchOfAnyLengthTakesLittleMemory) {
+    // Stopped after a second: a schedule made up front would already hold
+    // every game (gigabytes for these).
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"ten million games", {"random", "random", "--games", "10000000", "--concurrency", "4", "--quiet"}},
+        {"a round robin of ten players",
+         {"random", "random", "random", "random", "random", "random", "random", "random", "random", "random", "--games",
+          "1000000", "--concurrency", "4", "--quiet"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Match match = referee(c.args, "", -1, {"/usr/bin/timeout", "--preserve-status", "-s", "INT", "1"});
+        EXPECT_EQ(match.run.status, 128 + SIGINT) << match.run.err;
+        EXPECT_GT(match.games, 0) << match.run.out;
+        EXPECT_LT(match.max_rss_kb, 100 * 1024);
     }
 }
 
