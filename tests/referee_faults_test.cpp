@@ -4,6 +4,7 @@
 // its summary and are charged to no one, board.dat is never written through
 // a link, and bad input gets a one-line refusal.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,17 @@ void expect_whole_records(const std::string &path, std::size_t count) {
     const std::vector<referee::GameRecord> records = records_of(path);
     EXPECT_EQ(records.size(), count);
     for (const referee::GameRecord &record : records) EXPECT_EQ(referee::check_record(record), "");
+}
+
+// The referee run as the user nobody, who has no right to ignore permissions
+// or limits, after its $TMPDIR is opened to that user; `then`: a command
+// line the referee runs under.
+std::vector<std::string> as_nobody(const std::string &then = "") {
+    return {"/bin/sh", "-c",
+            "for a; do case $a in TMPDIR=*) chmod 1777 \"${a#TMPDIR=}\";; esac; done; "
+            "exec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                then + " \"$@\"",
+            "sh"};
 }
 
 // The referee under a file-size limit, as prlimit sets it.
@@ -142,6 +154,19 @@ TEST(Faults, TheRefereesOwnFailuresStopTheMatchAndNoOneForfeits) {
     EXPECT_EQ(full.games, 0) << full.run.out;
     EXPECT_EQ(full.failed, 0) << full.run.out;
 
+    // Out of processes: the workers' threads, the runners or the runs cannot
+    // all be started. (Only for a user other than root, whom no limit binds.)
+    const Match no_processes =
+        referee({MIRTAL_PATH, "random", "--games", "40", "--concurrency", "8", "--quiet", "--no-sandbox"}, "", -1,
+                as_nobody("prlimit --nproc=12 --"));
+    if (no_processes.run.status != 127) {
+        EXPECT_EQ(no_processes.run.status, 2) << no_processes.run.out << no_processes.run.err;
+        EXPECT_NE(no_processes.run.err.find(": Resource temporarily unavailable"), std::string::npos)
+            << no_processes.run.err;
+        EXPECT_GE(no_processes.games, 0) << "the summary is printed";
+        EXPECT_EQ(no_processes.failed, 0) << no_processes.run.out;
+    }
+
     // Standard output that takes nothing.
     const Match no_output = referee({"random", "random", "--games", "3", "--quiet"}, "", -1,
                                     {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"});
@@ -175,6 +200,27 @@ TEST(Faults, BoardDatIsNeverWrittenThroughALink) {
         if (c.player == linker) {
             EXPECT_EQ(read_file(victim), "precious");
         }
+    }
+}
+
+TEST(Faults, AMatchOfAnyLengthTakesLittleMemory) {
+    // Stopped after a second: a schedule made up front would already hold
+    // every game (gigabytes for these).
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"ten million games", {"random", "random", "--games", "10000000", "--concurrency", "4", "--quiet"}},
+        {"a round robin of ten players",
+         {"random", "random", "random", "random", "random", "random", "random", "random", "random", "random", "--games",
+          "1000000", "--concurrency", "4", "--quiet"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Match match = referee(c.args, "", -1, {"/usr/bin/timeout", "--preserve-status", "-s", "INT", "1"});
+        EXPECT_EQ(match.run.status, 128 + SIGINT) << match.run.err;
+        EXPECT_GT(match.games, 0) << match.run.out;
+        EXPECT_LT(match.max_rss_kb, 100 * 1024);
     }
 }
 
@@ -303,7 +349,9 @@ TEST(Faults, ThePlayersAreSealedInTheirSandbox) {
          "(while :; do for f in ../*/board.dat; do [ $f = ../${PWD##*/}/board.dat ] || printf junk > $f; done; done) "
          ">/dev/null 2>&1 &",
          0},
-        {"writes outside its directory", "echo junk > " + victim + " || echo junk > " + record + " || true", 0},
+        {"writes outside its directory",
+         "{ echo junk > " + victim + "; } 2>/dev/null; { echo junk > " + record + "; } 2>/dev/null; true", 0},
+        {"reads the records", "cat " + record + " 2>/dev/null >&2; true", 0},
         {"a hard link to a file outside",
          "ln -f " + victim + " x 2>/dev/null; ln -f " + record + " y 2>/dev/null; true", 0},
         // Its own later runs cannot reach their directory: the player's loss alone.
@@ -335,11 +383,7 @@ TEST(Faults, AScratchDirectoryIsRemovedWhateverItsPermissions) {
     fs::permissions(dir.path(), fs::perms::all);
     const std::string player = script(dir, "player", "mkdir -p a/b; chmod 000 a/b a .\n" + LEFTMOST);
     fs::permissions(player, fs::perms::all);
-    // The referee's $TMPDIR opened to that user, then the referee run as it.
-    const std::vector<std::string> nobody = {"/bin/sh", "-c",
-                                             "for a; do case $a in TMPDIR=*) chmod 1777 \"${a#TMPDIR=}\";; esac; done; "
-                                             "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"",
-                                             "sh"};
+    const std::vector<std::string> nobody = as_nobody();
     for (const char *sandbox : {"--sandbox", "--no-sandbox"}) {
         SCOPED_TRACE(sandbox);
         std::vector<std::string> args = {player, "random", "--quiet", "--games", "2"};

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "process.h"
@@ -22,7 +24,7 @@ std::string find_in_path(const std::string &name) {
     const char *path = std::getenv("PATH");
     std::istringstream dirs(path ? path : "/usr/bin:/bin");
     for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (fs::path(dir.empty() ? "." : dir) / name).string();
+        std::string candidate = (fs::path(dir.empty() ? "." : dir) / name).string();
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return "";
@@ -41,13 +43,27 @@ std::vector<std::string> bwrap_command(const SandboxLayout &layout, const std::s
                                      "--die-with-parent", "--new-session", "--cap-drop", "ALL",
                                      // A /tmp of its own, and the other players' directories out of sight.
                                      "--tmpfs", "/tmp"};
-    if (!below(layout.scratch_root, "/tmp")) {
-        args.insert(args.end(), {"--tmpfs", layout.scratch_root});
+    // What the players need from below /tmp: the top directory there that
+    // holds each program (a file right in /tmp alone).
+    std::set<std::string> shown;
+    for (const std::string &file : layout.visible_files) {
+        const fs::path path(file);
+        if (!below(path, "/tmp")) continue;
+        auto part = path.begin();
+        std::advance(part, 2);  // "/", "tmp"
+        const fs::path top = fs::path("/tmp") / *part;
+        std::error_code error;
+        if (fs::exists(top, error)) shown.insert(top.string());
     }
-    for (const std::string &file : layout.hidden_files)
-        if (!below(file, "/tmp") && !below(file, layout.scratch_root))
-            args.insert(args.end(), {"--ro-bind", "/dev/null", file});
-    for (const std::string &file : layout.visible_files) args.insert(args.end(), {"--ro-bind", file, file});
+    for (const std::string &path : shown) args.insert(args.end(), {"--ro-bind", path, path});
+    // Then the referee's own scratch directories and files out of sight again.
+    args.insert(args.end(), {"--tmpfs", layout.scratch_root});
+    for (const std::string &file : layout.hidden_files) {
+        const bool in_sight =
+            !below(file, "/tmp") ||
+            std::any_of(shown.begin(), shown.end(), [&](const std::string &dir) { return below(file, dir); });
+        if (in_sight && !below(file, layout.scratch_root)) args.insert(args.end(), {"--ro-bind", "/dev/null", file});
+    }
     args.insert(args.end(), {"--bind", work_dir, work_dir, "--chdir", work_dir, "--"});
     args.insert(args.end(), command.begin(), command.end());
     return args;

@@ -11,10 +11,13 @@
 namespace referee {
 
 struct SandboxLayout {
-    std::string bwrap;                       // the path of bwrap
-    std::string scratch_root;                // the referee's scratch directories, hidden
-    std::vector<std::string> hidden_files;   // the referee's files (records, book), hidden
-    std::vector<std::string> visible_files;  // programs and the referee's own, read-only even where hidden
+    std::string bwrap;                      // the path of bwrap
+    std::string scratch_root;               // the referee's scratch directories, hidden
+    std::vector<std::string> hidden_files;  // the referee's files (records, book), hidden
+    // Programs, the referee's own and the libraries it loaded: read-only, and
+    // below /tmp with the directory that holds them there (their libraries
+    // and data may lie beside them).
+    std::vector<std::string> visible_files;
 };
 
 // The command line that runs `command` in the sandbox, working in `work_dir`.

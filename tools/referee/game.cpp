@@ -8,7 +8,7 @@
 
 #include "exact/adjudicate.h"
 #include "exact/perfect.h"
-#include "sandbox.h"
+#include "scratch.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -18,10 +18,6 @@ namespace {
 
 // Seconds as recorded: to the millisecond, which is all a move time is good for.
 double recorded_seconds(double seconds) { return std::round(seconds * 1000) / 1000; }
-
-}  // namespace
-
-namespace {
 
 // The seat of a program, made ready: its directory made and its runner set up.
 std::string take_seat(Seat &seat, const std::string &name, const GameContext &context) {
@@ -42,8 +38,6 @@ std::string take_seat(Seat &seat, const std::string &name, const GameContext &co
     return "";
 }
 
-GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat *by_side[3], int slot);
-
 // The player's seat: its own from an earlier game, or one that neither
 // player of this game has, emptied of its runner.
 Seat &seat_of(Seats &seats, int player, int opponent) {
@@ -58,35 +52,8 @@ Seat &seat_of(Seats &seats, int player, int opponent) {
     return seats.seats[0];  // not reached: a game has two players and there are two seats
 }
 
-}  // namespace
-
-GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats &seats) {
-    Seat *by_side[3] = {nullptr, nullptr, nullptr};
-    std::string problem;
-    for (int side : {1, 2}) {
-        const int player = side == 1 ? setup.x : setup.o, opponent = side == 1 ? setup.o : setup.x;
-        if (context.players[static_cast<std::size_t>(player)].kind != PlayerKind::program) continue;
-        by_side[side] = &seat_of(seats, player, opponent);
-        const auto index = static_cast<std::size_t>(by_side[side] - seats.seats.data());
-        if (problem.empty())
-            problem = take_seat(*by_side[side], "worker-" + std::to_string(seats.worker) + "-" + std::to_string(index),
-                                context);
-    }
-    GameOutcome outcome;
-    if (problem.empty()) outcome = play_moves(setup, context, by_side, seats.worker - 1);
-    // Nothing of a game is left for the next one in the same seat.
-    for (Seat *seat : by_side) {
-        if (!seat || !seat->dir) continue;
-        if (seat->runner) seat->runner->clean();
-        if (!seat->dir->empty(&problem) && outcome.problem.empty()) outcome.problem = problem;
-    }
-    if (!problem.empty() && outcome.problem.empty()) outcome.problem = problem;
-    if (!outcome.problem.empty()) outcome.end = GameEnd::stopped;
-    return outcome;
-}
-
-namespace {
-
+// The moves of the game, the programs in their seats (by side, none for
+// the other kinds of player), the worker's solver process in `slot`.
 GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat *seats[3], int slot) {
     GameOutcome outcome;
     GameRecord &record = outcome.record;
@@ -105,9 +72,10 @@ GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat 
         if (context.live && !text.empty()) context.console.print(std::exchange(text, std::string()));
     };
     const std::string game = "game " + std::to_string(setup.number);
-    Cells cells = *opening_position(setup.opening);
+    Position position = *position_after(setup.opening);
+    Cells &cells = position.cells;
+    int &side = position.side_to_move;
     if (!context.quiet) text += game + ": X " + record.x + ", O " + record.o + "\n" + board_text(cells);
-    int side = setup.opening.size() % 2 ? 2 : 1;
     for (;;) {
         flush();
         if (board_full(cells)) {
@@ -200,5 +168,30 @@ GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat 
 }
 
 }  // namespace
+
+GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats &seats) {
+    Seat *by_side[3] = {nullptr, nullptr, nullptr};
+    std::string problem;
+    for (int side : {1, 2}) {
+        const int player = side == 1 ? setup.x : setup.o, opponent = side == 1 ? setup.o : setup.x;
+        if (context.players[static_cast<std::size_t>(player)].kind != PlayerKind::program) continue;
+        by_side[side] = &seat_of(seats, player, opponent);
+        const auto index = static_cast<std::size_t>(by_side[side] - seats.seats.data());
+        if (problem.empty())
+            problem = take_seat(*by_side[side], "worker-" + std::to_string(seats.worker) + "-" + std::to_string(index),
+                                context);
+    }
+    GameOutcome outcome;
+    if (problem.empty()) outcome = play_moves(setup, context, by_side, seats.worker - 1);
+    // Nothing of a game is left for the next one in the same seat.
+    for (Seat *seat : by_side) {
+        if (!seat || !seat->dir) continue;
+        if (seat->runner) seat->runner->clean();
+        if (!seat->dir->empty(&problem) && outcome.problem.empty()) outcome.problem = problem;
+    }
+    if (!problem.empty() && outcome.problem.empty()) outcome.problem = problem;
+    if (!outcome.problem.empty()) outcome.end = GameEnd::stopped;
+    return outcome;
+}
 
 }  // namespace referee

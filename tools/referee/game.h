@@ -10,11 +10,11 @@
 
 #include "bubblewrap.h"
 #include "console.h"
+#include "exact/solver_pool.h"
 #include "players.h"
 #include "record.h"
 #include "runner.h"
-#include "exact/solver_pool.h"
-#include "sandbox.h"
+#include "scratch.h"
 
 namespace referee {
 

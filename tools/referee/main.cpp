@@ -4,13 +4,15 @@
 // round robins. `referee --help` lists the options.
 //
 // A player is `random`, `human`, or the path of such a program. Each program
-// runs in a scratch directory of its own for each game, where it keeps its
-// files from run to run. Before each run the referee writes the position into
-// board.dat there; afterwards it checks the reply: exit status 0, nothing
-// printed, and exactly one new piece of the mover's code on the lowest free
-// cell of a column. A reply that fails the check loses the game. The exit
-// status is 1 when any reply failed, 2 on a usage error, 128 + the signal
-// when one stopped the match.
+// runs in a scratch directory of its own, emptied after each game, where it
+// keeps its files from run to run, sealed in a bubblewrap sandbox where bwrap
+// runs. Before each run the referee writes the position into board.dat
+// there; afterwards it checks the reply: exit status 0, nothing printed, and
+// exactly one new piece of the mover's code on the lowest free cell of a
+// column. A reply that fails the check loses the game. The exit status is 1
+// when any reply failed, 2 on a usage error or when the referee itself could
+// not go on, 128 + the signal when one stopped the match. Started with
+// RUNNER_ARGUMENT, the program is a player's runner (runner_main.cpp).
 #include <signal.h>
 #include <sys/prctl.h>
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -24,7 +25,7 @@
 #include "report.h"
 #include "results.h"
 #include "runner.h"
-#include "sandbox.h"
+#include "scratch.h"
 
 namespace referee {
 namespace {
@@ -131,6 +132,11 @@ SandboxLayout sandbox_layout(const MatchSettings &settings, const std::string &b
         if (!error) layout.hidden_files.push_back(path.string());
     }
     layout.visible_files.push_back(own_program());
+    // The libraries the referee loaded, which its runner needs as well.
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (const std::size_t path = line.find(" /"); path != std::string::npos)
+            layout.visible_files.push_back(line.substr(path + 1));
     for (const Player &player : settings.players)
         if (player.kind == PlayerKind::program) layout.visible_files.push_back(player.program);
     return layout;

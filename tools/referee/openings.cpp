@@ -11,7 +11,7 @@ namespace referee {
 
 std::optional<std::vector<int>> parse_opening(const std::string &text, std::string *problem) {
     std::optional<std::vector<int>> moves = parse_moves(text, problem);
-    if (!moves || !opening_position(*moves, problem)) return std::nullopt;
+    if (!moves || !position_after(*moves, problem)) return std::nullopt;
     return moves;
 }
 

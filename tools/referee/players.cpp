@@ -17,7 +17,7 @@
 #include "hints.h"
 #include "process.h"
 #include "runner.h"
-#include "sandbox.h"
+#include "scratch.h"
 #include "text.h"
 
 namespace referee {

@@ -1,7 +1,5 @@
 #include "process.h"
 
-#include "capture.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,8 +16,9 @@
 #include <cstring>
 #include <utility>
 
+#include "capture.h"
+
 namespace referee {
-namespace {}  // namespace
 
 Fd standard_input(const std::optional<std::string> &input) {
     if (!input) return Fd(open("/dev/null", O_RDONLY | O_CLOEXEC));

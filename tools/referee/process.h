@@ -1,6 +1,8 @@
-// Running an untrusted program: in a directory of its own, in a process
-// group of its own that is killed as a whole, with a deadline, with at most
-// a few KB of its output kept, and stopped at once when the match stops.
+// Running a program once: in a directory of its own, in a process group of
+// its own that is killed as a whole, with a deadline, with at most a few KB
+// of its output kept, and stopped at once when the match stops. (The
+// players' runs go through their runners, runner.h; this serves the
+// sandbox's trial run and the tests.)
 #pragma once
 
 #include <cstddef>

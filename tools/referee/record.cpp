@@ -58,7 +58,7 @@ Replay parse_replay(const GameRecord &record) {
         replay.problem = "moves: " + problem;
         return replay;
     }
-    if (!opening_position(*opening, &problem)) replay.problem = "opening: " + problem;
+    if (!position_after(*opening, &problem)) replay.problem = "opening: " + problem;
     replay.opening = *opening;
     replay.moves = *moves;
     return replay;
@@ -71,8 +71,9 @@ std::string check_record(const GameRecord &record) {
     if (!replay.problem.empty()) return replay.problem;
     if (record.times.size() != replay.moves.size())
         return std::to_string(record.times.size()) + " times for " + std::to_string(replay.moves.size()) + " moves";
-    Cells cells = *opening_position(replay.opening);
-    int side = replay.opening.size() % 2 ? 2 : 1;
+    Position position = *position_after(replay.opening);
+    Cells &cells = position.cells;
+    int &side = position.side_to_move;
     // What the moves lead to: the winner (0 for a draw), or none while the game is open.
     std::optional<int> winner;
     std::string reason;
@@ -117,9 +118,10 @@ std::string replay_text(const GameRecord &record) {
     if (!record.opening.empty()) text += ", opening " + record.opening;
     text += "\n";
     if (!replay.problem.empty()) return text + replay.problem + "\n";
-    Cells cells = *opening_position(replay.opening);
+    Position position = *position_after(replay.opening);
+    Cells &cells = position.cells;
+    int &side = position.side_to_move;
     text += board_text(cells);
-    int side = replay.opening.size() % 2 ? 2 : 1;
     for (std::size_t i = 0; i < replay.moves.size(); ++i) {
         const int column = replay.moves[i];
         text += "move " + std::to_string(replay.opening.size() + i + 1) + ": " + piece_symbol(side) + " " +

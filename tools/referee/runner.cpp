@@ -99,6 +99,7 @@ std::string Runner::start() {
     // Made before the fork: in a process with threads the child may only
     // make async-signal-safe calls.
     std::vector<char *> argv;
+    argv.reserve(command.size() + 1);
     for (std::string &arg : command) argv.push_back(arg.data());
     argv.push_back(nullptr);
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner.h"
@@ -116,7 +117,14 @@ bool receive(RunnerRequest &request, std::vector<int> &fds) {
     return n == sizeof request;
 }
 
-[[noreturn]] void exec_program(const std::string &program, const std::string &work_dir, const std::vector<int> &fds) {
+// Errors of an exec that come from the machine (memory, descriptors), not
+// from the program: the referee's own failure rather than the player's.
+bool resource_error(int error) { return error == EAGAIN || error == ENOMEM || error == EMFILE || error == ENFILE; }
+
+// `report`: a close-on-exec pipe that gets the errno of an exec that failed
+// for want of resources.
+[[noreturn]] void exec_program(const std::string &program, const std::string &work_dir, const std::vector<int> &fds,
+                               int report) {
     setpgid(0, 0);
     for (int target = 0; target < 3; ++target)
         if (dup2(fds[static_cast<std::size_t>(target)], target) < 0) _exit(126);
@@ -125,6 +133,11 @@ bool receive(RunnerRequest &request, std::vector<int> &fds) {
     for (int number : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
     char *const argv[] = {const_cast<char *>(program.c_str()), nullptr};
     execv(program.c_str(), argv);
+    const int error = errno;
+    if (resource_error(error)) {
+        [[maybe_unused]] const ssize_t ignored = write(report, &error, sizeof error);
+        _exit(127);
+    }
     const std::string message = "cannot run " + program + ": " + std::strerror(errno) + "\n";
     [[maybe_unused]] const ssize_t ignored = write(2, message.data(), message.size());
     _exit(127);
@@ -135,19 +148,26 @@ bool receive(RunnerRequest &request, std::vector<int> &fds) {
 bool run_once(const std::string &program, const std::string &work_dir, std::vector<int> &fds) {
     RunnerReply reply;
     pid_t pid = -1;
-    if (fds.size() == 3) {
+    int report[2] = {-1, -1};
+    if (fds.size() == 3 && pipe2(report, O_CLOEXEC) != 0) reply.start_errno = errno;
+    if (fds.size() == 3 && !reply.start_errno) {
         pid = fork();
         for (int wait_ms = 10; pid < 0 && (errno == EAGAIN || errno == ENOMEM) && wait_ms <= 640; wait_ms *= 2) {
             usleep(static_cast<useconds_t>(wait_ms) * 1000);
             pid = fork();
         }
-        if (pid == 0) exec_program(program, work_dir, fds);
+        if (pid == 0) exec_program(program, work_dir, fds, report[1]);
         if (pid < 0) reply.start_errno = errno;
-    } else {
+    } else if (!reply.start_errno) {
         reply.start_errno = EBADF;
     }
+    if (report[1] >= 0) close(std::exchange(report[1], -1));
     for (const int fd : fds) close(fd);
-    if (pid < 0) return send_reply(reply);
+    if (pid < 0) {
+        for (const int fd : report)
+            if (fd >= 0) close(fd);
+        return send_reply(reply);
+    }
 
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     bool referee_here = true;
@@ -176,6 +196,9 @@ bool run_once(const std::string &program, const std::string &work_dir, std::vect
     end_every_descendant();
     reply.wait_status = status;
     reply.max_rss_kb = usage.ru_maxrss;
+    int exec_error = 0;
+    if (read(report[0], &exec_error, sizeof exec_error) == sizeof exec_error) reply.start_errno = exec_error;
+    close(report[0]);
     return referee_here && send_reply(reply);
 }
 
@@ -199,16 +222,24 @@ int runner_main(int argc, char **argv) {
         RunnerRequest request{};
         std::vector<int> fds;
         if (!receive(request, fds)) break;
-        if (request.kind == RunnerRequestKind::run && request.program < programs.size()) {
-            if (!run_once(programs[request.program], work_dir, fds)) break;
-        } else {
-            for (const int fd : fds) close(fd);
-            if (request.kind == RunnerRequestKind::clean && sandboxed) {
-                restore_permissions(work_dir);
-                clean_tmp("/tmp", work_dir);
+        if (request.kind == RunnerRequestKind::run) {
+            const bool known = request.program < programs.size();
+            if (!known) {  // refused like a run without its descriptors
+                for (const int fd : fds) close(fd);
+                fds.clear();
             }
-            if (!send_reply({})) break;
+            if (!run_once(known ? programs[request.program] : "", work_dir, fds)) break;
+            continue;
         }
+        for (const int fd : fds) close(fd);
+        // A request to end a run that had already ended when it came: the
+        // run's reply has gone, and this one gets none.
+        if (request.kind != RunnerRequestKind::clean) continue;
+        if (sandboxed) {
+            restore_permissions(work_dir);
+            clean_tmp("/tmp", work_dir);
+        }
+        if (!send_reply({})) break;
     }
     end_every_descendant();
     return 0;

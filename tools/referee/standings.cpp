@@ -60,7 +60,9 @@ double MoveTimes::median() const {
     return count_ % 2 ? at(count_ / 2) : (at(count_ / 2 - 1) + at(count_ / 2)) / 2;
 }
 
-double MoveTimes::maximum() const { return by_millisecond_.empty() ? 0 : by_millisecond_.rbegin()->first / 1000.0; }
+double MoveTimes::maximum() const {
+    return by_millisecond_.empty() ? 0 : static_cast<double>(by_millisecond_.rbegin()->first) / 1000;
+}
 
 std::vector<Pairing> round_robin(int players) {
     std::vector<Pairing> pairings;

@@ -36,8 +36,9 @@ std::string analysis_text(const GameRecord &record, std::chrono::milliseconds ti
     // The positions before each move, solved from the last: what a late
     // position's solve leaves in the table makes the earlier ones faster.
     std::vector<Cells> positions;
-    Cells cells = *opening_position(opening);
-    int side = opening.size() % 2 ? 2 : 1;
+    Position position = *position_after(opening);
+    Cells &cells = position.cells;
+    int &side = position.side_to_move;
     const int first_side = side;
     for (int column : moves) {
         positions.push_back(cells);

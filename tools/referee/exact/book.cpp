@@ -47,8 +47,9 @@ std::optional<Book> Book::parse(std::string_view text, std::string *problem) {
         if (moves == ".") moves.clear();  // the empty board
         std::string why;
         const auto columns = parse_moves(moves, &why);
-        const auto cells = columns ? opening_position(*columns, &why) : std::nullopt;
-        if (!cells) return fail(why);
+        const auto position = columns ? position_after(*columns, &why) : std::nullopt;
+        if (!position) return fail(why);
+        const Cells *cells = &position->cells;
         std::array<int, COLUMNS> values{};
         for (int c = 0; c < COLUMNS; ++c) {
             std::string word;

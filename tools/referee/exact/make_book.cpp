@@ -34,9 +34,9 @@ constexpr int BOOK_SOLVER_MEGABYTES = 512;
 Cells position_of(const std::string &moves) {
     std::string problem;
     const auto columns = parse_moves(moves, &problem);
-    const auto cells = columns ? opening_position(*columns, &problem) : std::nullopt;
-    if (!cells) fail(moves + ": " + problem);
-    return *cells;
+    const auto position = columns ? position_after(*columns, &problem) : std::nullopt;
+    if (!position) fail(moves + ": " + problem);
+    return position->cells;
 }
 
 int side_to_move(const std::string &moves) { return moves.size() % 2 ? 2 : 1; }

@@ -1,4 +1,4 @@
-#include "sandbox.h"
+#include "scratch.h"
 
 #include <dirent.h>
 #include <fcntl.h>
