@@ -477,6 +477,9 @@ TEST(Referee, RefusesABadCommandLineInOneLine) {
         {{"human", "random", "--concurrency", "2"}, "a human plays one game at a time"},
         {{"/nonexistent", "random"}, "cannot run /nonexistent"},
         {{"random", "random", "--games", "0"}, "--games: "},
+        {{"random", "perfect", "--adjudicate", "0"}, "--adjudicate: must be above 0"},
+        {{"random", "random", "--analyze"}, "--analyze goes with --replay"},
+        {{"--replay", "games.jsonl", "--adjudicate", "1"}, "--replay takes no --adjudicate"},
         {{"random", "random", "--bogus"}, "The following argument was not expected: --bogus"},
     };
     for (const Case &c : cases) {

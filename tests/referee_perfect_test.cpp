@@ -73,10 +73,9 @@ TEST(Adjudication, EndsTheGameWithTheResultOfPerfectPlay) {
         const char *line;     // what the referee prints
         const char *result;
     } cases[] = {
-        {"764446162221254762575463", "game 1: adjudicated after move 25, O wins with perfect play, in 1 move",
-         "0-1"},
-        {"3522725726226116754333677736",
-         "game 1: adjudicated after move 29, X wins with perfect play, in 6 moves", "1-0"},
+        {"764446162221254762575463", "game 1: adjudicated after move 25, O wins with perfect play, in 1 move", "0-1"},
+        {"3522725726226116754333677736", "game 1: adjudicated after move 29, X wins with perfect play, in 6 moves",
+         "1-0"},
         {"557375216564434752446773475611263612", "game 1: adjudicated after move 37, a draw with perfect play",
          "1/2-1/2"},
     };
@@ -128,11 +127,13 @@ TEST(Analysis, NamesEveryMoveThatThrewAwaySomeOfThePositionsValue) {
         const char *game;
         std::string analysis;
     } cases[] = {
-        {"1", "move 29: X column 1: win in 1 -> draw, the win thrown away\n"
-              "X a: 0 kept the value, 1 threw some away, 0 not solved in time\n"},
+        {"1",
+         "move 29: X column 1: win in 1 -> draw, the win thrown away\n"
+         "X a: 0 kept the value, 1 threw some away, 0 not solved in time\n"},
         {"2", "move 25: X column 7: loss in 9 -> loss in 2, a quicker loss\n"},
-        {"3", "move 25: X column 5: win in 5, kept\n"
-              "move 26: O column 3: loss in 4 -> loss in 1, a quicker loss\n"},
+        {"3",
+         "move 25: X column 5: win in 5, kept\n"
+         "move 26: O column 3: loss in 4 -> loss in 1, a quicker loss\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.game);

@@ -83,6 +83,8 @@ TEST(RefereeRecord, ReplayAcceptsLegalGamesWithTheirResults) {
         {"a full board", record("", DRAWN_GAME, "1/2-1/2", "full board")},
         {"X fails to reply", record("", "12", "0-1", "failed reply", "exit status 3")},
         {"O runs out of time after an opening", record("4", "4", "0-1", "timeout", "no reply within 1 s, killed")},
+        {"adjudicated a draw, stopped early", record("", "12", "1/2-1/2", "adjudicated")},
+        {"adjudicated for O after an opening", record("4", "4", "0-1", "adjudicated")},
     };
     for (const Case &c : cases) EXPECT_EQ(referee::check_record(c.game), "") << c.what;
 }
@@ -105,6 +107,8 @@ TEST(RefereeRecord, ReplayNamesWhatIsWrong) {
          "the result is 0-1 (failed reply), not 1-0 (failed reply)"},
         {record("", DRAWN_GAME, "0-1", "full board"), "the result is 1/2-1/2 (full board), not 0-1 (full board)"},
         {short_of_times, "6 times for 7 moves"},
+        {record("", "1212121", "1-0", "adjudicated"), "the result is 1-0 (four in a row), not 1-0 (adjudicated)"},
+        {record("", "12", "2-0", "adjudicated"), "an adjudicated game with the result \"2-0\""},
     };
     for (const Case &c : cases) EXPECT_EQ(referee::check_record(c.game), c.problem);
 }

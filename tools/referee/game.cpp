@@ -91,7 +91,8 @@ GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat 
         if (mover.kind == PlayerKind::random) {
             move = random_move(cells, generator);
         } else if (mover.kind == PlayerKind::perfect) {
-            move = perfect_move(*context.solvers, slot, cells, side, context.timeout, generator, context.stop_fd, &note);
+            move =
+                perfect_move(*context.solvers, slot, cells, side, context.timeout, generator, context.stop_fd, &note);
         } else if (mover.kind == PlayerKind::program) {
             const int index = side == 1 ? setup.x : setup.o;
             move = program_move(*seats[side]->runner, index, seats[side]->dir->fd(), cells, side, context.timeout,

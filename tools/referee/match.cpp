@@ -197,9 +197,10 @@ int run_match(const MatchSettings &settings) {
     ResultHandler handler(report, settings.report_every, console, records, standings, progress);
 
     // Step 2: the workers, each taking the next game as it starts one.
-    const GameContext context{settings.players,          root->path(), settings.seed, settings.timeout, settings.quiet,
-                              settings.concurrency == 1, stop->fd(),   console,       own_program(),    sandbox,
-                              settings.solvers,          settings.adjudicate};
+    GameContext context{settings.players,          root->path(), settings.seed, settings.timeout, settings.quiet,
+                        settings.concurrency == 1, stop->fd(),   console,       own_program(),    sandbox};
+    context.solvers = settings.solvers;
+    context.adjudicate = settings.adjudicate;
     Results results;
     std::atomic<std::int64_t> next_game = 0;
     std::atomic<int> next_worker = 0;

@@ -29,7 +29,8 @@ void start_engine_game(const Cells &cells) {
 void stop_engine_after(std::chrono::milliseconds budget) {
     deadline = steady::now() + budget;
     // Never less often than the time allows: no time at all stops the search at once.
-    zel_set_poll(poll_deadline, static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(budget.count(), 0, POLL_MS)));
+    zel_set_poll(poll_deadline,
+                 static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(budget.count(), 0, POLL_MS)));
 }
 
 ColumnValues solve_columns(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {

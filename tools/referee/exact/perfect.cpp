@@ -18,8 +18,8 @@ int best_column(const std::array<int, COLUMNS> &values, std::mt19937 &generator)
     return ties[generator() % ties.size()];
 }
 
-Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, int side, double timeout,
-                  std::mt19937 &generator, int stop_fd, std::string *note) {
+Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, int side, double timeout, std::mt19937 &generator,
+                  int stop_fd, std::string *note) {
     Move move;
     note->clear();
     const auto start = std::chrono::steady_clock::now();
@@ -27,7 +27,8 @@ Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, int side, d
     if (const auto known = perfect_book().values(cells)) {
         values = *known;
     } else {
-        const auto budget = std::chrono::milliseconds(static_cast<long long>(timeout * PERFECT_SHARE_OF_TIMEOUT * 1000));
+        const auto budget =
+            std::chrono::milliseconds(static_cast<long long>(timeout * PERFECT_SHARE_OF_TIMEOUT * 1000));
         const SolveAnswer answer = solvers.best_columns(slot, cells, side, budget, stop_fd);
         move.stopped = answer.stopped;
         move.referee_failure = answer.failure;
@@ -35,8 +36,8 @@ Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, int side, d
         values = answer.values;
         const std::string solve_time = seconds_text(static_cast<double>(budget.count()) * 3 / 4 / 1000);
         if (answer.kind == SolveAnswer::Kind::searched) {
-            *note = "not solved within " + solve_time + ": the level " + std::to_string(answer.level) +
-                    " search's move";
+            *note =
+                "not solved within " + solve_time + ": the level " + std::to_string(answer.level) + " search's move";
         } else if (answer.kind == SolveAnswer::Kind::none) {
             // Not even a search of one move deep in time: any move that is not full.
             for (int c = 0; c < COLUMNS; ++c)

@@ -52,7 +52,8 @@ Reply answer(const Request &request) {
     if (found.complete) {
         reply.kind = SolveAnswer::Kind::exact;
     } else {
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         int level = 0;
         found = deepest_search(cells, side, budget - spent, &level);
         reply.kind = level ? SolveAnswer::Kind::searched : SolveAnswer::Kind::none;
