@@ -35,6 +35,18 @@ TEST(PerfectPlayer, PlaysTheBestResultAndTheBestDistanceFromKnownPositions) {
     }
 }
 
+TEST(LongGames, PerfectPlaysFromItsBookThenSolvesAndWinsOnEitherSide) {
+    // On the empty board only the centre column wins; later moves are solved live.
+    ScratchDir dir;
+    const std::string records = (dir / "games.jsonl").string();
+    const Match match = referee({"perfect", "random", "--games", "2", "--quiet", "--record", records});
+    EXPECT_EQ(match.run.status, 0) << match.run.err;
+    EXPECT_EQ(match.first_wins, 2) << match.run.out;
+    const auto games = records_of(records);
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[0].moves.at(0), '4');
+}
+
 TEST(PerfectPlayer, DrawsEqualColumnsAtRandomFromTheSeedAndTheGame) {
     // X wins at ply 9 with column 1, 5 or 6, and with no other.
     ScratchDir dir;

@@ -3,7 +3,7 @@
 // games at once, game records, Elo with its interval, a sequential test,
 // round robins. `referee --help` lists the options.
 //
-// A player is `random`, `human`, or the path of such a program. Each program
+// A player is `random`, `perfect`, `human`, or the path of such a program. Each program
 // runs in a scratch directory of its own, emptied after each game, where it
 // keeps its files from run to run, sealed in a bubblewrap sandbox where bwrap
 // runs. Before each run the referee writes the position into board.dat
