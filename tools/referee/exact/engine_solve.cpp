@@ -46,9 +46,12 @@ ColumnValues solve_columns(const Cells &cells, int side, std::optional<std::chro
     return result;
 }
 
-std::optional<int> solve_position(const Cells &cells, int side, std::chrono::milliseconds budget) {
+std::optional<int> solve_position(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {
     start_engine_game(cells);
-    stop_engine_after(budget);
+    if (budget)
+        stop_engine_after(*budget);
+    else
+        zel_set_poll(nullptr, 0);
     int value = 0;
     const bool complete = zel_solve_position(side - 1, &value);
     zel_finish_game();

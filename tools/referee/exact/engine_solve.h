@@ -22,7 +22,7 @@ struct ColumnValues {
 // No budget: as long as the solve takes.
 ColumnValues solve_columns(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget);
 // The value of the position itself for `side` to move, if found in time.
-std::optional<int> solve_position(const Cells &cells, int side, std::chrono::milliseconds budget);
+std::optional<int> solve_position(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget);
 // The values of the deepest heuristic search of zel_value_columns that
 // finished within the budget, and its level (0 when none did).
 ColumnValues deepest_search(const Cells &cells, int side, std::chrono::milliseconds budget, int *level);

@@ -5,12 +5,15 @@
 //   perfect-book next    book lines on stdin -> the positions two plies on:
 //                        each best move of the side to move, then every
 //                        reply of the other side, mirror images once
-//   perfect-book root    the book lines of the seven one-move positions ->
-//                        the empty board's line, without solving it again
+//   perfect-book root    the book lines of the one-move positions -> the
+//                        empty board's line, without solving it again; a
+//                        one-move position without a line gets the far
+//                        quicker solve of its own value
 //
 // make_book.sh drives it ply by ply.
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -92,22 +95,29 @@ void next_positions() {
 
 // The empty board's value of column c is the other side's best value after
 // c, one ply further and seen from the first player.
+int root_value(int other_sides_best) {
+    const int plies = signed_plies(other_sides_best);
+    return value_of_plies(plies > 0 ? -(plies + 1) : plies < 0 ? -plies + 1 : 0);
+}
+
 void root_line() {
-    std::array<int, COLUMNS> values{};
-    std::set<int> found;
+    std::array<std::optional<int>, COLUMNS> values;
     for (std::string text; std::getline(std::cin, text);) {
         const Line line = read_line(text);
         if (line.moves.size() != 1) continue;
-        const int plies = signed_plies(*std::max_element(line.values.begin(), line.values.end()));
-        const int ours = plies > 0 ? -(plies + 1) : plies < 0 ? -plies + 1 : 0;
         const int column = line.moves[0] - '1';
         values[static_cast<std::size_t>(column)] = values[static_cast<std::size_t>(COLUMNS - 1 - column)] =
-            value_of_plies(ours);
-        found.insert(column);
-        found.insert(COLUMNS - 1 - column);
+            root_value(*std::max_element(line.values.begin(), line.values.end()));
     }
-    if (found.size() != COLUMNS) fail("root: the lines of the seven one-move positions are needed");
-    std::cout << book_line("", values) << "\n";
+    zel_set_solver_memory(BOOK_SOLVER_MEGABYTES);
+    std::array<int, COLUMNS> line{};
+    for (int c = 0; c < COLUMNS; ++c) {
+        auto &value = values[static_cast<std::size_t>(c)];
+        if (!value) value = values[static_cast<std::size_t>(COLUMNS - 1 - c)];
+        if (!value) value = root_value(*solve_position(position_of(std::string(1, column_digit(c))), 2, std::nullopt));
+        line[static_cast<std::size_t>(c)] = *value;
+    }
+    std::cout << book_line("", line) << "\n";
 }
 
 }  // namespace
