@@ -3,9 +3,14 @@
 // the solver gives in microseconds (each case names them).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "referee_run.h"
@@ -77,6 +82,36 @@ TEST(PerfectPlayer, SaysWhenTheTimeoutCutsItsSolveShort) {
     EXPECT_NE(match.run.out.find("move 3: X perfect column "), std::string::npos) << match.run.out;
     EXPECT_NE(match.run.out.find(" (not solved within 0.120 s: the level "), std::string::npos) << match.run.out;
     EXPECT_EQ(match.failed, 0) << match.run.out;
+}
+
+TEST(PerfectPlayer, ItsSolverProcessEndsWithTheMatch) {
+    // The program writes the referee's id (its runner's parent's) and hangs
+    // while perfect's solver process waits for its next position.
+    ScratchDir dir;
+    const std::string referee_pid = dir / "referee";
+    const std::string hanging =
+        script(dir, "hanging", "awk '{print $4}' /proc/$PPID/stat > " + referee_pid + "; exec sleep 600");
+    Match match;
+    std::thread match_thread([&] { match = referee({hanging, "perfect", "--quiet", "--no-sandbox"}); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pids_in(referee_pid).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<int> pid = pids_in(referee_pid);
+    ASSERT_EQ(pid.size(), 1u);
+    // The solver process: the referee's child that is not a runner.
+    std::vector<int> solvers;
+    for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid[0]) + "/task")) {
+        std::istringstream children(read_file(task.path() / "children").value_or(""));
+        for (int child; children >> child;)
+            if (read_file("/proc/" + std::to_string(child) + "/cmdline").value_or("").find("--player-runner") ==
+                std::string::npos)
+                solvers.push_back(child);
+    }
+    EXPECT_EQ(solvers.size(), 1u);
+    kill(pid[0], SIGTERM);
+    match_thread.join();
+    EXPECT_EQ(match.run.status, 128 + SIGTERM);
+    for (int solver : solvers) EXPECT_FALSE(process_exists(solver)) << "solver process " << solver << " lives on";
 }
 
 TEST(Adjudication, EndsTheGameWithTheResultOfPerfectPlay) {

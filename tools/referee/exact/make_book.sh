@@ -3,7 +3,9 @@
 # that the perfect player can meet on the 7 x 6 board from the empty board,
 # solved with the solver of the build.
 #
-#   tools/referee/exact/make_book.sh build/perfect-book PLIES JOBS > tools/referee/exact/perfect_book.txt
+#   tools/referee/exact/make_book.sh build/perfect-book 7 8 > tools/referee/exact/perfect_book.txt
+#
+# (the book shipped: every such position of up to six moves).
 #
 # Ply 1 is solved first and gives the empty board's line; then the plies
 # two at a time (they depend only on the two before), JOBS processes at once.
@@ -27,6 +29,7 @@ for ((ply = 2; ply < plies; ply += 2)); do
   echo "make_book: plies $ply and $((ply + 1)) done at $(date -u +%T)" >&2
 done
 
-echo "# The perfect player's book: exact column values, made by make_book.sh $plies."
-echo "# moves (. for none), then each column's value for the side to move in signed plies (book.h)."
+echo "# The perfect player's book: every position of fewer than $plies moves that it can meet"
+echo "# from the empty board, made by make_book.sh $plies. The moves (. for none), then each"
+echo "# column's value for the side to move in signed plies (book.h)."
 cat "$work"/[0-9]* | awk '{ print (($1 == ".") ? 0 : length($1)), $0 }' | sort -k1,1n -k2,2 | cut -d' ' -f2-
