@@ -3,11 +3,27 @@
 // once per board shape and then only restyled, so the keyboard focus stays
 // where it was while the game goes on.
 
-import { lastMoveCell, winningCells } from './game.js';
+import { lastMoveCell, PLAYER_NAMES, winningCells } from './game.js';
+
+// What a screen reader says for a column: its pieces from the bottom up,
+// then the room left and the hint. cells: the column's players by row.
+export function describeColumn(column, cells, marks, hint) {
+    const pieces = [];
+    for (const [row, player] of cells.entries()) {
+        if (player === null) continue;
+        const notes = [marks.last(row) && 'last move', marks.winning(row) && 'in the winning line'].filter(Boolean);
+        pieces.push(`${PLAYER_NAMES[player].toLowerCase()}${notes.length ? ` (${notes.join(', ')})` : ''}`);
+    }
+    const free = cells.filter((player) => player === null).length;
+    const room = pieces.length === 0 ? ['empty'] : [...pieces, free === 0 ? 'full' : `${free} free`];
+    const said = hint && hint.tone !== 'full' ? [hint.label] : [];
+    return `Column ${column + 1}: ${[...room, ...said].join(', ')}`;
+}
 
 export class BoardView {
     // onColumn(column) is called when a column is chosen by click or key.
-    constructor(labels, hints, board, onColumn) {
+    constructor(rack, labels, hints, board, onColumn) {
+        this.rack = rack;
         this.labels = labels;
         this.hints = hints;
         this.board = board;
@@ -23,14 +39,9 @@ export class BoardView {
 
     build(width, height) {
         this.shape = { width, height };
-        this.board.style.setProperty('--columns', width);
-        this.board.style.setProperty('--rows', height);
-        for (const row of [this.labels, this.hints]) {
-            row.style.setProperty('--columns', width);
-            row.style.setProperty('--rows', height);
-            row.replaceChildren();
-        }
-        this.board.replaceChildren();
+        this.rack.style.setProperty('--columns', width);
+        this.rack.style.setProperty('--rows', height);
+        for (const row of [this.labels, this.hints, this.board]) row.replaceChildren();
         this.focusColumn = Math.min(this.focusColumn, width - 1);
         for (let c = 0; c < width; ++c) {
             const label = document.createElement('span');
@@ -66,24 +77,24 @@ export class BoardView {
         const winning = new Set(winningCells(position.line).map(({ column, row }) => `${column},${row}`));
         for (const button of this.board.children) {
             const c = Number(button.dataset.column);
-            let free = 0;
+            const marks = {
+                last: (r) => last !== null && last.column === c && last.row === r,
+                winning: (r) => winning.has(`${c},${r}`),
+            };
             for (const cell of button.children) {
                 const r = Number(cell.dataset.row);
                 const player = position.cells[c][r];
-                if (player === null) ++free;
                 cell.dataset.player = player === null ? '' : String(player);
-                cell.classList.toggle('last', last !== null && last.column === c && last.row === r);
-                cell.classList.toggle('winning', winning.has(`${c},${r}`));
+                cell.classList.toggle('last', marks.last(r));
+                cell.classList.toggle('winning', marks.winning(r));
             }
-            const hint = hints && hints[c];
-            const said = hint && hint.tone !== 'full' ? `, ${hint.label}` : '';
-            button.setAttribute('aria-label', `Column ${c + 1}, ${free === 0 ? 'full' : `${free} free`}${said}`);
+            button.setAttribute('aria-label', describeColumn(c, position.cells[c], marks, hints && hints[c]));
         }
         this.renderHints(hints);
     }
 
     renderHints(hints) {
-        this.hints.hidden = hints === null;
+        this.hints.toggleAttribute('data-off', hints === null);
         for (const cell of this.hints.children) {
             const hint = hints && hints[Number(cell.dataset.column)];
             const lines = hint ? hint.lines : [];

@@ -1,10 +1,9 @@
 // Everything around the board: the settings, the move string, the buttons,
 // the status lines and the score bar.
 
+import { PLAYER_NAMES } from './game.js';
 import { hintSummary } from './hints.js';
 import { checkBudget, checkShape, MAX_LEVEL } from './settings.js';
-
-const PLAYER_NAMES = ['Blue', 'Orange'];
 
 const duration = (ms) =>
     ms < 1 ? 'under 1 ms' : ms < 1000 ? `${Math.round(ms)} ms` : `${(ms / 1000).toFixed(2)} s`;
@@ -19,6 +18,7 @@ export class Controls {
             moveForm: $('move-form'), moveString: $('move-string'), copy: $('copy'),
             width: $('width'), height: $('height'), num: $('num'), first: $('first'),
             level: $('level'), budget: $('budget'), hints: $('hints'),
+            boardError: $('board-error'), engineError: $('engine-error'),
         };
         for (let level = 1; level <= MAX_LEVEL; ++level) {
             this.element.level.add(new Option(String(level), String(level), level === 8, level === 8));
@@ -36,11 +36,14 @@ export class Controls {
             handlers.setUp(e.moveString.value);
         });
         e.copy.addEventListener('click', () => handlers.copy(e.moveString.value));
+        // A budget out of range is refused as it is typed, beside its field.
+        e.budget.addEventListener('input', () => this.checkBudgetField());
         e.budget.addEventListener('change', () => {
-            const { error } = checkBudget(Number(e.budget.value));
-            this.showMessage(error || '');
-            if (!error) handlers.budgetChanged();
+            if (this.checkBudgetField()) handlers.budgetChanged();
         });
+        for (const field of [e.width, e.height, e.num]) {
+            field.addEventListener('input', () => this.markField(e.boardError, [e.width, e.height, e.num], null, ''));
+        }
         e.level.addEventListener('change', () => handlers.levelChanged());
         e.hints.addEventListener('change', () => handlers.hintsChanged());
     }
@@ -49,13 +52,34 @@ export class Controls {
         return this.element.hints.checked;
     }
 
-    // The shape and who moves first for a new game, or { error }.
+    // Marks `field` (one of `fields`, or null for none) as at fault, and
+    // shows `message` in `line`, next to the fields.
+    markField(line, fields, field, message) {
+        for (const each of fields) {
+            if (each === field) each.setAttribute('aria-invalid', 'true');
+            else each.removeAttribute('aria-invalid');
+        }
+        line.textContent = message;
+    }
+
+    // True when the budget typed is one the engine can use; else says why.
+    checkBudgetField() {
+        const { error } = checkBudget(Number(this.element.budget.value));
+        const e = this.element;
+        this.markField(e.engineError, [e.budget], error ? e.budget : null, error || '');
+        return !error;
+    }
+
+    // The shape and who moves first for a new game, or { error } after
+    // marking the field at fault.
     readNewGame() {
         const e = this.element;
         const number = (input) => (input.value.trim() === '' ? NaN : Number(input.value));
         const shape = { width: number(e.width), height: number(e.height), num: number(e.num) };
-        const error = checkShape(shape);
-        if (error) return { error };
+        const problem = checkShape(shape);
+        const fields = [e.width, e.height, e.num];
+        this.markField(e.boardError, fields, problem && e[problem.field], problem ? problem.message : '');
+        if (problem) return { error: problem.message };
         return { ...shape, human: e.first.value === 'human' ? 0 : 1 };
     }
 
@@ -66,8 +90,11 @@ export class Controls {
         return { level: Number(this.element.level.value), budgetMs: budget.budgetMs };
     }
 
-    showMessage(text) {
+    // A message about the game: tone 'error' for what was refused, 'note'
+    // for what was done.
+    showMessage(text, tone = 'error') {
         this.element.message.textContent = text;
+        this.element.message.dataset.tone = tone;
     }
 
     // view: { game, position, thinking, enginesTurn, canTakeBack, search, hints, moveString }
@@ -88,7 +115,7 @@ export class Controls {
             won: position.winner === game.human ? 'You win.' : 'The engine wins.',
             draw: 'Draw: the board is full.',
             thinking: `The engine (${colour(1 - game.human)}) is thinking…`,
-            waiting: 'The engine waits for a time per move it can use.',
+            waiting: 'The engine waits for a time per move it can use (0.1 to 60 seconds).',
             'your-move': `Your move (${colour(game.human)}).`,
         }[state];
         e.status.dataset.state = state;

@@ -1,6 +1,8 @@
 // Rules the page applies to its list of moves. Player 0 always makes the
 // first move; the moves alternate, so the list alone says whose turn it is.
 
+export const PLAYER_NAMES = ['Blue', 'Orange'];
+
 export function playerToMove(moves) {
     return moves.length % 2;
 }

@@ -14,9 +14,8 @@ import { columnOfKey } from './settings.js';
 
 const engine = new EngineClient(ZEL_WORKER_SOURCE);
 const controls = new Controls(document);
-const board = new BoardView(
-    document.getElementById('column-labels'), document.getElementById('column-hints'), document.getElementById('board'), humanMove,
-);
+const $ = (id) => document.getElementById(id);
+const board = new BoardView($('rack'), $('column-labels'), $('column-hints'), $('board'), humanMove);
 
 const state = {
     game: null,      // { width, height, num, human }: human is the player (0 or 1) you play
@@ -24,7 +23,7 @@ const state = {
     position: null,  // the engine's reply for `moves`
     waiting: false,  // a position request is out
     thinking: false, // the engine is choosing its move
-    search: null,    // the engine's last move: { column, elapsedMs, budgetRanOut }
+    search: null,    // the engine's last move: { index, column, elapsedMs, budgetRanOut }
     hints: null,     // for your move: { pending }, { error } or { values, level, wanted }
     hintsAsked: 0,   // counts hint requests, so that stale replies are dropped
     change: 0,       // counts changes of the game, so that stale replies are dropped
@@ -84,7 +83,8 @@ async function setMoves(moves) {
     if (reply.position.refused) return reply.position.refused;
     state.moves = moves;
     state.position = reply.position;
-    if (moves.length === 0) state.search = null;
+    // The line about the engine's move goes with the move.
+    if (state.search && state.search.index >= moves.length) state.search = null;
     render();
     nextTurn(change).catch(reportFailure);
     return null;
@@ -97,12 +97,10 @@ function nextTurn(change) {
 
 async function engineTurn(change) {
     if (isOver(state.position)) return;
+    // A budget out of range is marked at its field; the status says the
+    // engine waits for one it can use.
     const search = controls.readSearch();
-    if (search.error) {
-        controls.showMessage(`${search.error} Correct it, and the engine moves.`);
-        render();
-        return;
-    }
+    if (search.error) return render();
     state.thinking = true;
     render();
     const reply = await engine.request('move', searchRequest(search));
@@ -110,7 +108,9 @@ async function engineTurn(change) {
     state.thinking = false;
     if (reply.column >= 0) {
         state.moves = [...state.moves, reply.column];
-        state.search = { column: reply.column, elapsedMs: reply.elapsed_ms, budgetRanOut: reply.budget_ran_out };
+        state.search = {
+            index: state.moves.length - 1, column: reply.column, elapsedMs: reply.elapsed_ms, budgetRanOut: reply.budget_ran_out,
+        };
     }
     state.position = reply.position;
     render();
@@ -145,6 +145,9 @@ function humanMove(column) {
     if (!state.position || state.waiting || column >= state.game.width) return;
     if (state.thinking) return controls.showMessage('The engine is thinking: wait for its move.');
     if (isOver(state.position)) return controls.showMessage('The game is over: start a new game or take back.');
+    if (playerToMove(state.moves) !== state.game.human) {
+        return controls.showMessage('It is the engine\'s move: it waits for a time per move it can use.');
+    }
     if (columnIsFull(state.position, column)) return controls.showMessage(`Column ${column + 1} is full.`);
     controls.showMessage('');
     setMoves([...state.moves, column]).catch(reportFailure);
@@ -152,7 +155,7 @@ function humanMove(column) {
 
 function newGame() {
     const game = controls.readNewGame();
-    if (game.error) return controls.showMessage(game.error);
+    if (game.error) return;  // shown beside the field at fault
     controls.showMessage('');
     state.game = game;
     state.search = null;
@@ -196,7 +199,7 @@ async function copy(text) {
         field.select();
         if (!document.execCommand('copy')) return controls.showMessage('Copying is not allowed here: select the moves and copy them.');
     }
-    controls.showMessage('Moves copied.');
+    controls.showMessage('Moves copied.', 'note');
 }
 
 controls.connect({

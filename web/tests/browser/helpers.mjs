@@ -79,9 +79,9 @@ export async function newGame(page, { width, height, num, first = 'human', level
     await page.click('#new-game');
     // The board takes clicks once the engine has set up the new game, which
     // on a busy machine can take a while; a refused shape sets up nothing and
-    // says why at once.
+    // says why at once, beside the fields.
     await expect
-        .poll(async () => (await setUps()) > before || (await page.locator('#message').textContent()) !== '')
+        .poll(async () => (await setUps()) > before || (await page.locator('#board-error').textContent()) !== '')
         .toBe(true);
 }
 

@@ -11,7 +11,7 @@ const hintRequests = (page) => page.evaluate(() => window.engineRequests.filter(
 // best, or null when the row is hidden.
 async function shownHints(page) {
     return page.locator('#column-hints').evaluate((row) =>
-        row.hidden
+        row.hasAttribute('data-off')
             ? null
             : [...row.querySelectorAll('.hint')].map((hint) => ({
                   lines: [...hint.children].map((line) => line.textContent),
@@ -65,7 +65,7 @@ test('hints show wins, losses and scores above the columns, again after every mo
     await expect(page.locator('#hint-info')).toHaveText('Hints for your move at level 3.');
     await expect(page.locator('#board button.column[data-column="0"]')).toHaveAttribute(
         'aria-label',
-        'Column 1, 6 free, win in 1 move',
+        'Column 1: empty, win in 1 move',
     );
     const [request] = await hintRequests(page);
     expect(request.game.moves).toEqual([1, 6, 2, 6, 3, 5]);

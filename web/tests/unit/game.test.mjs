@@ -43,8 +43,16 @@ test('board shapes and budgets outside what the page plays are refused', () => {
     assert.equal(checkShape({ width: 4, height: 4, num: 3 }), null);
     assert.equal(checkShape({ width: 12, height: 10, num: 6 }), null);
     assert.equal(checkShape({ width: 4, height: 6, num: 5 }), null);  // vertical lines only
-    assert.match(checkShape({ width: 7.5, height: 6, num: 4 }), /4 to 12 columns; "7.5"/);
-    assert.match(checkShape({ width: 5, height: 5, num: 6 }), /6 in a row does not fit on a board of 5 × 5/);
+    const cases = [
+        { shape: { width: 7.5, height: 6, num: 4 }, field: 'width', message: /4 to 12 columns; "7.5"/ },
+        { shape: { width: 7, height: NaN, num: 4 }, field: 'height', message: /^Enter the number of rows, 4 to 10\.$/ },
+        { shape: { width: 5, height: 5, num: 6 }, field: 'num', message: /6 in a row does not fit on a board of 5 × 5/ },
+    ];
+    for (const { shape, field, message } of cases) {
+        const problem = checkShape(shape);
+        assert.equal(problem.field, field, JSON.stringify(shape));
+        assert.match(problem.message, message);
+    }
     assert.deepEqual(checkBudget(0.1), { budgetMs: 100 });
     assert.deepEqual(checkBudget(60), { budgetMs: 60000 });
     for (const seconds of [0.09, 60.1, NaN]) assert.ok(checkBudget(seconds).error, String(seconds));
