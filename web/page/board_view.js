@@ -1,7 +1,9 @@
 // The board: one button per column, the cells inside it from the top row
 // down, with the column numbers and the hints above. The buttons are built
 // once per board shape and then only restyled, so the keyboard focus stays
-// where it was while the game goes on.
+// where it was while the game goes on. A piece that is the one move added
+// since the last drawing falls into its cell (the style leaves the fall out
+// when the system asks for less motion).
 
 import { lastMoveCell, PLAYER_NAMES, winningCells } from './game.js';
 
@@ -29,16 +31,20 @@ export class BoardView {
         this.board = board;
         this.onColumn = onColumn;
         this.shape = null;
+        this.drawn = null;  // the moves last drawn
+        this.landing = 0;   // when the last piece falling lands (performance.now() ms)
         this.focusColumn = 0;
         board.addEventListener('click', (event) => {
             const button = event.target.closest('button.column');
             if (button) this.onColumn(Number(button.dataset.column));
         });
         board.addEventListener('keydown', (event) => this.moveFocus(event));
+        board.addEventListener('animationend', (event) => event.target.classList.remove('dropping'));
     }
 
     build(width, height) {
         this.shape = { width, height };
+        this.drawn = null;
         this.rack.style.setProperty('--columns', width);
         this.rack.style.setProperty('--rows', height);
         for (const row of [this.labels, this.hints, this.board]) row.replaceChildren();
@@ -62,6 +68,7 @@ export class BoardView {
                 cell.className = 'cell';
                 cell.dataset.column = String(c);
                 cell.dataset.row = String(r);
+                cell.append(Object.assign(document.createElement('span'), { className: 'piece' }));
                 button.append(cell);
             }
             this.board.append(button);
@@ -74,6 +81,7 @@ export class BoardView {
     render(width, height, moves, position, hints) {
         if (!this.shape || this.shape.width !== width || this.shape.height !== height) this.build(width, height);
         const last = lastMoveCell(moves, position);
+        this.drop(moves, last, height);
         const winning = new Set(winningCells(position.line).map(({ column, row }) => `${column},${row}`));
         for (const button of this.board.children) {
             const c = Number(button.dataset.column);
@@ -91,6 +99,33 @@ export class BoardView {
             button.setAttribute('aria-label', describeColumn(c, position.cells[c], marks, hints && hints[c]));
         }
         this.renderHints(hints);
+    }
+
+    // Starts the fall of the last piece when it is the only move added since
+    // the last drawing; a drawing of the same moves leaves a fall running. A
+    // piece waits for the one before to land, so that an answer that comes
+    // at once is seen falling after it.
+    drop(moves, last, height) {
+        const drawn = this.drawn;
+        this.drawn = moves;
+        const startsWith = (longer, shorter) => shorter.every((column, i) => column === longer[i]);
+        if (drawn && drawn.length === moves.length && startsWith(moves, drawn)) return;
+        const added = drawn && moves.length === drawn.length + 1 && startsWith(moves, drawn);
+        if (!added || last === null) {
+            for (const piece of this.board.querySelectorAll('.piece.dropping')) piece.classList.remove('dropping');
+            this.landing = 0;
+            return;
+        }
+        const now = performance.now();
+        const delay = Math.max(0, this.landing - now);
+        const rows = height - last.row;
+        const time = 120 + 40 * rows;
+        this.landing = now + delay + time;
+        const piece = this.board.querySelector(`.cell[data-column="${last.column}"][data-row="${last.row}"] .piece`);
+        piece.style.setProperty('--fall', String(rows));
+        piece.style.setProperty('--drop-time', `${time}ms`);
+        piece.style.setProperty('--drop-delay', `${Math.round(delay)}ms`);
+        piece.classList.add('dropping');
     }
 
     renderHints(hints) {

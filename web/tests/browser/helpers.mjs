@@ -26,12 +26,15 @@ export async function recordEngineReplies(page) {
     });
 }
 
-// Opens the page from disk, recording the engine's replies.
-export async function openPage(page, testInfo) {
+export const pageUrl = (testInfo, hash = '') => pathToFileURL(testInfo.config.metadata.page).href + hash;
+
+// Opens the page from disk, with `hash` as its address's game, recording
+// the engine's replies.
+export async function openPage(page, testInfo, hash = '') {
     await recordEngineReplies(page);
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(pathToFileURL(testInfo.config.metadata.page).href);
+    await page.goto(pageUrl(testInfo, hash));
     await expect(page.locator('#status')).toHaveAttribute('data-state', /your-move|thinking/);
     return errors;
 }
@@ -54,6 +57,9 @@ export async function markedCells(page, className) {
         cells.map((cell) => [Number(cell.dataset.column), Number(cell.dataset.row)]),
     );
 }
+
+export const engineRequests = (page, kind) =>
+    page.evaluate((kind) => window.engineRequests.filter((request) => request.kind === kind), kind);
 
 export const engineMoves = (page) => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'move'));
 

@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { columnIsFull, lastMoveCell, lengthAfterTakeBack, winningCells } from '../../page/game.js';
+import { columnIsFull, enginePlays, lastMoveCell, lengthAfterTakeBack, winningCells } from '../../page/game.js';
 import { checkBudget, checkShape, columnOfKey } from '../../page/settings.js';
 
-test('take back goes back to before your last move', () => {
+test('take back goes back to before your last move; between people, one move', () => {
     const cases = [
         { moves: [], human: 0, length: null },
         { moves: [3], human: 1, length: null },  // only the engine's opening move
@@ -12,9 +12,20 @@ test('take back goes back to before your last move', () => {
         { moves: [3, 4, 2], human: 1, length: 1 },
         { moves: [3, 4, 2, 2], human: 1, length: 3 },  // your winning move, unanswered
         { moves: [3, 4, 2, 2, 5], human: 0, length: 4 },
+        { moves: [], mode: 'two', length: null },
+        { moves: [3, 4], mode: 'two', length: 1 },
+        { moves: [3], mode: 'analysis', length: 0 },
     ];
-    for (const { moves, human, length } of cases) {
-        assert.equal(lengthAfterTakeBack(moves, human), length, JSON.stringify({ moves, human }));
+    for (const { moves, human = 0, mode = 'engine', length } of cases) {
+        assert.equal(lengthAfterTakeBack(moves, { mode, human }), length, JSON.stringify({ moves, human, mode }));
+    }
+});
+
+test('only against the engine does a side move by itself', () => {
+    assert.deepEqual([0, 1].map((player) => enginePlays({ mode: 'engine', human: 0 }, player)), [false, true]);
+    assert.deepEqual([0, 1].map((player) => enginePlays({ mode: 'engine', human: 1 }, player)), [true, false]);
+    for (const mode of ['two', 'analysis']) {
+        assert.deepEqual([0, 1].map((player) => enginePlays({ mode, human: 0 }, player)), [false, false], mode);
     }
 });
 
