@@ -21,14 +21,14 @@ const engine = new EngineClient(ZEL_WORKER_SOURCE);
 const controls = new Controls(document);
 const $ = (id) => document.getElementById(id);
 const board = new BoardView($('rack'), $('column-labels'), $('column-hints'), $('board'), humanMove);
-const moveList = new MoveListView($('move-list'), (at) => step(at - state.at));
+const moveList = new MoveListView($('move-list'), (at) => goTo(at));
 
 const state = {
     game: null,      // { width, height, num, mode, human }: see game.js
     line: [],        // every move of the game, 0-based columns, player 0 first
     at: 0,           // how many of them are on the board
     position: null,  // the engine's reply for the moves on the board
-    waiting: false,  // a position request is out
+    waiting: null,   // the { line, at } asked for while a position request is out
     thinking: null,  // the engine's search: { level, budgetMs, started, stopping }
     search: null,    // the engine's last move: { index, column, elapsedMs, stoppedBy }
     hints: null,     // for a person's move: { pending }, { error } or { values, level, wanted }
@@ -102,7 +102,7 @@ function startTicker() {
 
 function reportFailure(error) {
     if (error instanceof Cancelled) return;
-    state.waiting = false;
+    state.waiting = null;
     state.thinking = null;
     controls.showMessage(`Something went wrong: ${error.message}`);
     render();
@@ -117,19 +117,19 @@ async function show(line, at, { check = false } = {}) {
     engine.cancel();
     state.thinking = null;
     state.hints = null;
-    state.waiting = true;
+    state.waiting = { line, at };
     const ask = async (moves) => (await engine.request('position', gameRequest(moves))).position;
     if (check && at < line.length) {
         const whole = await ask(line);
         if (change !== state.change) return null;
         if (whole.refused) {
-            state.waiting = false;
+            state.waiting = null;
             return whole.refused;
         }
     }
     const position = await ask(line.slice(0, at));
     if (change !== state.change) return null;
-    state.waiting = false;
+    state.waiting = null;
     if (position.refused) return position.refused;
     state.line = line;
     state.at = at;
@@ -247,13 +247,17 @@ function takeBack() {
     show(state.line, length).catch(reportFailure);
 }
 
-// Steps back (delta < 0) or forward through the moves played.
-function step(delta) {
-    const at = Math.max(0, Math.min(state.line.length, state.at + delta));
-    if (!state.position || at === state.at) return;
+// Shows the position after `at` of the moves played. While one is on its
+// way, its game is the one stepped through, so that quick steps add up.
+function goTo(at) {
+    if (!state.position) return;
+    const from = state.waiting || state;
+    if (at < 0 || at > from.line.length || at === from.at) return;
     controls.showMessage('');
-    show(state.line, at).catch(reportFailure);
+    show(from.line, at).catch(reportFailure);
 }
+
+const step = (delta) => goTo((state.waiting || state).at + delta);
 
 // The moves after the position shown go, and the game goes on from it.
 function playOn() {

@@ -1,4 +1,5 @@
 // Drives the built page the way a player does, and reads back what it shows.
+import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { expect } from '@playwright/test';
 
@@ -61,6 +62,23 @@ export async function markedCells(page, className) {
 export const engineRequests = (page, kind) =>
     page.evaluate((kind) => window.engineRequests.filter((request) => request.kind === kind), kind);
 
+export const hintRequests = (page) => engineRequests(page, 'hint');
+
+// Waits until the hints are shown, or said to be missing.
+export const hintsDone = (page) => expect(page.locator('#hint-info')).toHaveText(/^(Hints for your move|No hints)/);
+
+// Waits until the latest hint request, for these moves, has its reply.
+export async function hintsAnswered(page, moves) {
+    await expect
+        .poll(async () => {
+            const request = (await hintRequests(page)).at(-1);
+            const reply = await page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'hint').at(-1));
+            return request && reply && reply.id === request.id ? request.game.moves : null;
+        })
+        .toEqual(moves);
+    await hintsDone(page);
+}
+
 export const engineMoves = (page) => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'move'));
 
 export const statusState = (page) => page.locator('#status').getAttribute('data-state');
@@ -114,4 +132,13 @@ export async function clickColumn(page, column) {
         .poll(async () => (await statusState(page)) !== 'your-move' || (await engineMoves(page)).length > replies)
         .toBe(true);
     await settled(page);
+}
+
+// A screenshot of the page at rest: no pointer over a column, every piece
+// landed and the score bar still. Named `name` in the test's output folder.
+export async function screenshot(page, testInfo, name, { fullPage = false } = {}) {
+    await page.mouse.move(0, 0);
+    await expect.poll(() => page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running').length))
+        .toBe(0);
+    await page.screenshot({ path: path.join(testInfo.project.outputDir, name), fullPage });
 }

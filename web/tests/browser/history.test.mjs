@@ -53,6 +53,9 @@ test('the move list steps back and forward, by click, buttons and arrow keys, an
     await expect(page.locator('#move-string')).toHaveValue(played.slice(0, 2));
     await page.click('#step-forward');
     await expect(page.locator('#move-string')).toHaveValue(played.slice(0, 3));
+    // Quick presses add up, though each position takes a moment to come.
+    for (let n = 0; n < 3; ++n) await page.keyboard.press('ArrowLeft');
+    await expect(page.locator('#move-string')).toHaveValue('');
     expect(errors).toEqual([]);
 });
 

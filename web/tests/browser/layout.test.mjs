@@ -1,8 +1,7 @@
 // Where things stand on the page: every column number and hint over its
 // column, whatever widens the game's area, and a focus ring that stands out.
-import path from 'node:path';
 import { expect, test } from '@playwright/test';
-import { newGame, openPage, settled } from './helpers.mjs';
+import { hintsAnswered, hintsDone, newGame, openPage, screenshot, settled } from './helpers.mjs';
 
 // Per column the centre of its button, of its number's text and of each
 // line of its hint, in pixels from the window's left edge.
@@ -32,8 +31,6 @@ async function expectCentred(page, name) {
     return centres;
 }
 
-const hintsShown = (page) => expect(page.locator('#hint-info')).toHaveText(/^(Hints for your move|No hints)/);
-
 test('the column numbers and hints stand over their columns at every width and board shape', async ({ page }, testInfo) => {
     const cases = [
         // A long line under the board: the hints stopped short of level 16.
@@ -53,18 +50,19 @@ test('the column numbers and hints stand over their columns at every width and b
         await page.fill('#move-string', moves);
         await page.click('#set-up');
         await settled(page);
-        await hintsShown(page);
+        const played = await page.evaluate(() => window.engineRequests.filter((r) => r.kind === 'position').at(-1).game.moves);
+        await hintsAnswered(page, played);
         if (bad) {
             await page.fill('#move-string', bad);
             await page.click('#set-up');
             await expect(page.locator('#message')).toHaveText(/is not a column/);
-            await hintsShown(page);
+            await hintsDone(page);
         }
         await page.mouse.move(0, 0);
         const centres = await expectCentred(page, name);
         expect(centres).toHaveLength(shape.width);
         expect(centres.every(({ hint }) => hint.length > 0)).toBe(true);
-        await page.screenshot({ path: path.join(testInfo.project.outputDir, `columns-${shape.width}x${shape.height}-${viewport.width}.png`), fullPage: true });
+        await screenshot(page, testInfo, `columns-${shape.width}x${shape.height}-${viewport.width}.png`, { fullPage: true });
     }
     expect(errors).toEqual([]);
 });
@@ -75,7 +73,7 @@ test('turning the hints on moves neither the board nor the numbers', async ({ pa
     const where = () => page.evaluate(() => ['#board', '#column-labels'].map((id) => document.querySelector(id).getBoundingClientRect().top));
     const before = await where();
     await page.check('#hints');
-    await hintsShown(page);
+    await hintsDone(page);
     expect(await where()).toEqual(before);
 });
 
@@ -96,7 +94,10 @@ test('the focus ring of every kind of control stands out 3 : 1 against what lies
     await openPage(page, testInfo);
     await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 1, budget: 5 });
     await page.keyboard.press('Tab');  // the keyboard, so that focus is shown
-    for (const selector of ['#new-game', '#hints', '#move-string', '#width', '#first', '#level', '#budget', '#board button.column']) {
+    for (const selector of [
+        '#new-game', '#hints', '#mode', '#move-list button', '#move-string', '#width', '#first', '#level', '#budget',
+        '#board button.column',
+    ]) {
         const ring = await page.locator(selector).first().evaluate((element) => {
             element.focus();
             const style = getComputedStyle(element);
@@ -118,5 +119,5 @@ test('the focus ring of every kind of control stands out 3 : 1 against what lies
         expect(contrast(ring.colour, ring.background), `${selector}: ${ring.colour} on ${ring.background}`).toBeGreaterThanOrEqual(3);
     }
     await page.locator('#budget').focus();
-    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'focus-ring.png') });
+    await screenshot(page, testInfo, 'focus-ring.png');
 });

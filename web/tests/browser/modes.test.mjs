@@ -1,8 +1,7 @@
 // Two players on one screen, and analysis: both sides played by people,
 // the engine never moves; in analysis the hints come for both sides.
-import path from 'node:path';
 import { expect, test } from '@playwright/test';
-import { engineRequests, newGame, openPage, readBoard } from './helpers.mjs';
+import { engineRequests, newGame, openPage, readBoard, screenshot } from './helpers.mjs';
 
 const drop = (page, column) => page.locator(`#board button.column[data-column="${column}"]`).click();
 
@@ -28,8 +27,7 @@ test('two players take turns on one screen; take back takes one move', async ({ 
     await page.click('#set-up');
     await expect(page.locator('#status')).toHaveText('Blue wins.');
     expect(await engineRequests(page, 'move')).toEqual([]);
-    await page.mouse.move(0, 0);
-    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'two-players.png') });
+    await screenshot(page, testInfo, 'two-players.png');
     expect(errors).toEqual([]);
 });
 
@@ -51,8 +49,7 @@ test('analysis shows the hints for both sides with the switch off, and the engin
     await hintsFor([3, 4]);
     expect(await engineRequests(page, 'move')).toEqual([]);
     expect(await page.evaluate(() => location.hash)).toBe('#7x6n4a:45');
-    await page.mouse.move(0, 0);
-    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'analysis.png') });
+    await screenshot(page, testInfo, 'analysis.png');
 
     // Back against the engine: you play the side to move, blue, and the
     // switch is yours again.

@@ -1,8 +1,7 @@
 // The settings the page refuses, playing with the keyboard alone, and a
 // phone-sized window.
-import path from 'node:path';
 import { expect, test } from '@playwright/test';
-import { engineMoves, moveString, newGame, openPage, readBoard, settled, statusState } from './helpers.mjs';
+import { engineMoves, moveString, newGame, openPage, readBoard, screenshot, settled, statusState } from './helpers.mjs';
 
 test('board shapes the page cannot show are refused beside the field at fault; the game stays', async ({ page }, testInfo) => {
     await openPage(page, testInfo);
@@ -122,5 +121,5 @@ test('on a phone-sized window the largest board fits without scrolling sideways'
     expect(sizes.board.right).toBeLessThanOrEqual(sizes.window);
     expect(sizes.board.bottom).toBeLessThanOrEqual(640);
     expect(sizes.cell.width).toBeGreaterThanOrEqual(18);
-    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'phone-12x10.png'), fullPage: true });
+    await screenshot(page, testInfo, 'phone-12x10.png', { fullPage: true });
 });

@@ -1,9 +1,8 @@
 // A deep search runs in the worker: the page keeps answering, the time
 // budget ends the search with a move, and a new game or take back during
 // the search is carried out at once.
-import path from 'node:path';
 import { expect, test } from '@playwright/test';
-import { engineMoves, markedCells, moveString, newGame, openPage, readBoard, settled, statusState } from './helpers.mjs';
+import { engineMoves, markedCells, moveString, newGame, openPage, readBoard, screenshot, settled, statusState } from './helpers.mjs';
 
 const BUDGET_SECONDS = 2;
 
@@ -104,7 +103,7 @@ test('the search shows its time against the budget, and Move now makes the engin
     await expect(progress).toHaveAttribute('max', '30000');
     await expect.poll(async () => Number(await progress.evaluate((bar) => bar.value)), { timeout: 5000 })
         .toBeGreaterThan(500);
-    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'thinking.png') });
+    await screenshot(page, testInfo, 'thinking.png');
 
     const pressed = Date.now();
     await page.click('#move-now');
