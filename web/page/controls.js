@@ -55,8 +55,8 @@ export class Controls {
         e.budget.addEventListener('change', () => {
             if (this.checkBudgetField()) handlers.budgetChanged();
         });
-        for (const field of [e.width, e.height, e.num]) {
-            field.addEventListener('input', () => this.markField(e.boardError, [e.width, e.height, e.num], null, ''));
+        for (const field of this.boardFields()) {
+            field.addEventListener('input', () => this.markField(e.boardError, this.boardFields(), null, ''));
         }
         e.level.addEventListener('change', () => handlers.levelChanged());
         e.hints.addEventListener('change', () => handlers.hintsChanged());
@@ -68,6 +68,10 @@ export class Controls {
 
     mode() {
         return this.element.mode.value;
+    }
+
+    boardFields() {
+        return [this.element.width, this.element.height, this.element.num];
     }
 
     // The settings kept across reloads, and setting them back.
@@ -92,7 +96,7 @@ export class Controls {
         e.num.value = String(game.num);
         e.mode.value = game.mode;
         if (game.mode === 'engine') e.first.value = game.human === 0 ? 'human' : 'engine';
-        this.markField(e.boardError, [e.width, e.height, e.num], null, '');
+        this.markField(e.boardError, this.boardFields(), null, '');
     }
 
     // Marks `field` (one of `fields`, or null for none) as at fault, and
@@ -107,8 +111,8 @@ export class Controls {
 
     // True when the budget typed is one the engine can use; else says why.
     checkBudgetField() {
-        const { error } = checkBudget(Number(this.element.budget.value));
         const e = this.element;
+        const { error } = checkBudget(Number(e.budget.value));
         this.markField(e.engineError, [e.budget], error ? e.budget : null, error || '');
         return !error;
     }
@@ -120,8 +124,7 @@ export class Controls {
         const number = (input) => (input.value.trim() === '' ? NaN : Number(input.value));
         const shape = { width: number(e.width), height: number(e.height), num: number(e.num) };
         const problem = checkShape(shape);
-        const fields = [e.width, e.height, e.num];
-        this.markField(e.boardError, fields, problem && e[problem.field], problem ? problem.message : '');
+        this.markField(e.boardError, this.boardFields(), problem && e[problem.field], problem ? problem.message : '');
         if (problem) return { error: problem.message };
         return { ...shape, mode: e.mode.value, human: e.first.value === 'human' ? 0 : 1 };
     }

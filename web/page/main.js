@@ -330,8 +330,9 @@ async function openAddress() {
         problem = `The address's game cannot be played: ${describeRefusal(refused, address.line)}`;
         state.game = before;
     }
+    // A new game, or on with the one shown (whose search the engine's check ended).
     if (!state.position) newGame();
-    else saveAddress();  // back to the game still shown
+    else show(state.line, state.at).catch(reportFailure);
     controls.showMessage(problem);
 }
 
