@@ -162,9 +162,14 @@ async function engineTurn(change) {
     await playEngineMove(reply, reply.elapsed_ms, reply.budget_ran_out ? 'budget' : 'none');
 }
 
-// Move now: the search is ended and asked again with the least budget, so
-// that the engine's search stops at its first look at the clock and it plays
-// what it has then, as when its time per move runs out.
+// Move now: nothing reaches the worker while the engine searches, so the
+// search is ended with the worker and asked again where it finishes at once:
+// at most at MOVE_NOW_LEVEL, and within MOVE_NOW_MS, after which the
+// engine's budget stops it as when its time per move runs out. What the
+// search cut short had found is lost.
+const MOVE_NOW_LEVEL = 8;  // a few milliseconds on 7 x 6
+const MOVE_NOW_MS = 100;
+
 async function moveNow() {
     if (!state.thinking || state.thinking.stopping) return;
     const { level, started } = state.thinking;
@@ -172,7 +177,7 @@ async function moveNow() {
     engine.cancel();
     state.thinking = { ...state.thinking, stopping: true };
     render();
-    const reply = await engine.request('move', searchRequest({ level }, 1));
+    const reply = await engine.request('move', searchRequest({ level: Math.min(level, MOVE_NOW_LEVEL) }, MOVE_NOW_MS));
     if (change !== state.change) return;
     await playEngineMove(reply, performance.now() - started, 'you');
 }

@@ -113,10 +113,13 @@ test('the search shows its time against the budget, and Move now makes the engin
     expect(await markedCells(page, 'last')).toEqual([[reply.column, reply.row]]);
     expect((await moveString(page)).length).toBe(2);
     await expect(page.locator('#search-info')).toHaveText(
-        new RegExp(`^Engine played column ${reply.column + 1} in \\d\\.\\d\\d s, stopped by Move now\\.$`),
+        new RegExp(`^Engine played column ${reply.column + 1} in (\\d+ ms|\\d+\\.\\d\\d s), stopped by Move now\\.$`),
     );
     await expect(page.locator('#thinking')).toBeHidden();
-    // The search that was cut short never answers.
+    // The search that was cut short never answers; the engine's move comes
+    // from one asked where it finishes at once.
     expect(await engineMoves(page)).toHaveLength(1);
+    const asked = await page.evaluate(() => window.engineRequests.filter((request) => request.kind === 'move'));
+    expect(asked.map(({ level, budget_ms }) => [level, budget_ms])).toEqual([[16, 30000], [8, 100]]);
     expect(errors).toEqual([]);
 });
