@@ -18,6 +18,7 @@ struct GameSetup {
     std::vector<int> opening;
     int pairing = 0;  // which two players meet, as an index into the match's pairings
     int pair = 0;     // the pair of games, sides swapped, that this one belongs to in its pairing
+    std::string shard;  // "K/N" when the game is one shard's of the match
 };
 
 struct GameContext {
