@@ -584,8 +584,9 @@ TEST(Shards, TogetherTheyPlayTheMatchOfOneRefereeAndMergeToItsReport) {
     const Match again = referee(with({"--merge", shards / "shard-1.jsonl", shards.path().string()}));
     EXPECT_EQ(again.run.status, 0) << again.run.err;
     EXPECT_EQ(again.run.out, report_of(one.run.out));
-    EXPECT_EQ(again.run.err, "referee: 7 games recorded more than once, counted once as first read: "
-                             "2 5 9 12 19 22 26\n");
+    EXPECT_EQ(again.run.err,
+              "referee: 7 games recorded more than once, counted once as first read: "
+              "2 5 9 12 19 22 26\n");
 
     // A line torn off by a shard that died while it wrote.
     const std::string third = shards / "shard-3.jsonl";
@@ -595,9 +596,9 @@ TEST(Shards, TogetherTheyPlayTheMatchOfOneRefereeAndMergeToItsReport) {
     const Match torn = referee(with({"--merge", shards.path().string()}));
     EXPECT_EQ(torn.run.status, 2);
     EXPECT_EQ(torn.run.out, "");
-    EXPECT_EQ(torn.run.err.find("referee: " + third + " line " + std::to_string(whole_lines + 1) +
-                                ": not a game record ("),
-              0u)
+    EXPECT_EQ(
+        torn.run.err.find("referee: " + third + " line " + std::to_string(whole_lines + 1) + ": not a game record ("),
+        0u)
         << torn.run.err;
 }
 

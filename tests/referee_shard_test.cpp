@@ -56,8 +56,8 @@ TEST(RefereeShards, EveryGameIsInExactlyOneShardAndPairsStayTogether) {
         for (int games_per_pairing : {1, 2, 7, 40}) {
             const std::vector<GameSetup> games = schedule_games(pairings, games_per_pairing, {{3}, {2, 4}});
             for (int count : {1, 2, 3, 4, 7, 200}) {
-                SCOPED_TRACE(testing::Message() << players << " players, " << games_per_pairing << " games, "
-                                                << count << " shards");
+                SCOPED_TRACE(testing::Message()
+                             << players << " players, " << games_per_pairing << " games, " << count << " shards");
                 std::map<std::pair<int, int>, int> shard_of_pair;  // (pairing, pair)
                 std::vector<int> units(static_cast<std::size_t>(count));
                 for (const GameSetup &game : games) {
@@ -190,7 +190,8 @@ TEST(RefereeMerge, AShardRunAgainCountsOnce) {
     const GameRecord first_of_third = *parse_record_line(third.substr(0, third.find('\n')), nullptr);
     EXPECT_EQ(shard_of_game(first_of_third.game, 1, 4), 3);
     std::set<int> repeated = {3, 4, 11, 12, 19, 20, 27, 28, first_of_third.game};
-    std::string expected = std::to_string(repeated.size()) + " games recorded more than once, counted once as first read:";
+    std::string expected =
+        std::to_string(repeated.size()) + " games recorded more than once, counted once as first read:";
     int shown = 0;
     for (int game : repeated)
         if (++shown <= 10) expected += " " + std::to_string(game);

@@ -77,6 +77,7 @@ namespace {
 
 std::vector<bool> timed_players(const std::vector<Player> &players) {
     std::vector<bool> timed;
+    timed.reserve(players.size());
     for (const Player &player : players) timed.push_back(player.kind == PlayerKind::program);
     return timed;
 }
