@@ -666,6 +666,7 @@ TEST(Referee, RefusesABadCommandLineInOneLine) {
         {{"random", "random", "--shard", "1:4"}, "--shard takes K/N, such as 2/4, not 1:4"},
         {{"random", "random", "--shard", "1/4", "--merge", "x"}, "--merge reads the shards' records"},
         {{"random", "random", "--follow"}, "--follow goes with --merge"},
+        {{"random", "random", "--record", "x", "--merge", "y"}, "--merge plays no games: leave out --record"},
         {{"--merge", "x", "random", "random"}, "two players needed: name the match's players before --merge"},
     };
     for (const Case &c : cases) {

@@ -111,6 +111,8 @@ Options parse_options(int argc, char **argv) {
         if (!options.shard) usage_error(problem);
         if (!options.merge_sources.empty()) usage_error("--merge reads the shards' records: leave out --shard");
     }
+    if (!options.merge_sources.empty() && !options.record_file.empty())
+        usage_error("--merge plays no games: leave out --record");
     if (options.follow && options.merge_sources.empty()) usage_error("--follow goes with --merge");
     if (options.players.size() < 2)
         usage_error(options.merge_sources.empty() ? "two players needed"
