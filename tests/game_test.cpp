@@ -602,31 +602,20 @@ TEST(Shards, TogetherTheyPlayTheMatchOfOneRefereeAndMergeToItsReport) {
         << torn.run.err;
 }
 
-TEST(Shards, FollowingTheirGrowingFilesStopsWhereOneRefereesTestDecides) {
-    ScratchDir dir, shards;
-    const std::vector<std::string> sprt = {"--sprt", "elo0=200", "elo1=400", "alpha=0.05", "beta=0.05"};
-    std::vector<std::string> match = {"random", "random", "--games", "400", "--seed", "9", "--quiet"};
-    const std::string all = dir / "all.jsonl";
-    ASSERT_EQ(referee({"random", "random", "--games", "400", "--seed", "9", "--quiet", "--record", all}).run.status, 0);
-    match.insert(match.end(), sprt.begin(), sprt.end());
-    const Match one = referee(match);
-    ASSERT_EQ(one.run.status, 0) << one.run.err;
-    ASSERT_LT(one.games, 100) << "decided early";
-
-    // The records arrive a few at a time, the last line of each lot cut in
-    // two across the follower's reads; a second file appears on the way.
-    match.insert(match.end(), {"--merge", shards.path().string(), "--follow"});
+// Runs the follower while the lines arrive in the shards' directory a few at
+// a time, the last line of each lot cut in two across the follower's reads,
+// and a second file appears on the way.
+Match follow_while_written(const std::vector<std::string> &args, const std::string &lines, const ScratchDir &shards) {
     Match followed;
     std::atomic<bool> done = false;
     std::thread follower([&] {
-        followed = referee(match, "", -1, 60);
+        followed = referee(args, "", -1, 60);
         done = true;
     });
-    const std::string lines = read_file(all).value();
     std::size_t start = 0;
     for (int lot = 0; start < lines.size() && !done; ++lot) {
         std::size_t end = start;
-        for (int i = 0; i < 4 && end != std::string::npos; ++i) end = lines.find('\n', end + 1);
+        for (int i = 0; i < 6 && end != std::string::npos; ++i) end = lines.find('\n', end + 1);
         end = std::min(end, lines.size() - 1);
         const std::string name = lot < 3 ? "a.jsonl" : "b.jsonl";
         std::ofstream(shards / name, std::ios::app) << lines.substr(start, end - start - 20);
@@ -635,14 +624,53 @@ TEST(Shards, FollowingTheirGrowingFilesStopsWhereOneRefereesTestDecides) {
         start = end + 1;
     }
     follower.join();
-    EXPECT_EQ(followed.run.status, 3) << "H0\n" << followed.run.out << followed.run.err;
-    EXPECT_EQ(followed.run.err, "");
-    EXPECT_EQ(followed.games, one.games);
-    EXPECT_EQ(report_of(followed.run.out), report_of(one.run.out));
-    EXPECT_NE(followed.run.out.find("H0 accepted (elo0 200)\nresult: "), std::string::npos) << followed.run.out;
-    // The totals as they grew: more than one line of them before the end.
-    EXPECT_NE(followed.run.out.find(" of 400 games, score "), followed.run.out.rfind(" of 400 games, score "))
-        << followed.run.out;
+    return followed;
+}
+
+TEST(Shards, FollowingTheirGrowingFilesStopsWhereOneRefereeWould) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> test;
+        const char *games;
+        int status;
+        const char *before_result;
+    } cases[] = {
+        {"a sequential test decides: H0",
+         {"--sprt", "elo0=200", "elo1=400", "alpha=0.05", "beta=0.05"},
+         "400",
+         3,
+         ", H0 accepted (elo0 200)\n"},
+        {"every game is in", {}, "60", 0, "60 of 60 games, score "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir, shards;
+        std::vector<std::string> match = {"random", "random", "--games", c.games, "--seed", "9", "--quiet"};
+        const std::string all = dir / "all.jsonl";
+        std::vector<std::string> play_all = match;
+        play_all.insert(play_all.end(), {"--record", all});
+        ASSERT_EQ(referee(play_all).run.status, 0);
+        match.insert(match.end(), c.test.begin(), c.test.end());
+        const Match one = referee(match);
+        ASSERT_EQ(one.run.status, 0) << one.run.err;
+        if (!c.test.empty()) {
+            ASSERT_LT(one.games, 100) << "decided early";
+        }
+
+        match.insert(match.end(), {"--merge", shards.path().string(), "--follow"});
+        const Match followed = follow_while_written(match, read_file(all).value(), shards);
+        EXPECT_EQ(followed.run.status, c.status) << followed.run.out << followed.run.err;
+        EXPECT_EQ(followed.run.err, "");
+        EXPECT_EQ(followed.games, one.games);
+        EXPECT_EQ(report_of(followed.run.out), report_of(one.run.out));
+        // What comes last before the report: the decision, or all the games.
+        const std::string before = followed.run.out.substr(0, followed.run.out.find("result: "));
+        const std::string last_line = before.substr(before.rfind('\n', before.size() - 2) + 1);
+        EXPECT_NE(last_line.find(c.before_result), std::string::npos) << followed.run.out;
+        // The totals as they grew: more than one line of them.
+        const std::string totals = " of " + std::string(c.games) + " games, score ";
+        EXPECT_NE(followed.run.out.find(totals), followed.run.out.rfind(totals)) << followed.run.out;
+    }
 }
 
 TEST(Referee, RefusesABadCommandLineInOneLine) {
