@@ -673,6 +673,34 @@ TEST(Shards, FollowingTheirGrowingFilesStopsWhereOneRefereeWould) {
     }
 }
 
+TEST(Shards, AMergesExitStatusIsTheSequentialTestsDecision) {
+    ScratchDir dir;
+    const std::string record = dir / "games.jsonl";
+    const std::vector<std::string> match = {"random", "random", "--games", "60", "--quiet"};
+    std::vector<std::string> play = match;
+    play.insert(play.end(), {"--record", record});
+    ASSERT_EQ(referee(play).run.status, 0);
+    // Random against random is 0 Elo.
+    struct Case {
+        const char *elo0, *elo1;
+        int status;
+        const char *decision;
+    } cases[] = {
+        {"elo0=-400", "elo1=-200", 0, ", H1 accepted (elo1 -200)\n"},
+        {"elo0=200", "elo1=400", 3, ", H0 accepted (elo0 200)\n"},
+        {"elo0=-1", "elo1=1", 4, ", bounds -2.944 and 2.944\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.decision);
+        std::vector<std::string> merge = match;
+        merge.insert(merge.end(), {"--sprt", c.elo0, c.elo1, "alpha=0.05", "beta=0.05", "--merge", record});
+        const Match merged = referee(merge);
+        EXPECT_EQ(merged.run.status, c.status) << merged.run.err;
+        EXPECT_EQ(merged.games, 60);
+        EXPECT_NE(merged.run.out.find(c.decision), std::string::npos) << merged.run.out;
+    }
+}
+
 TEST(Referee, RefusesABadCommandLineInOneLine) {
     struct Case {
         std::vector<std::string> args;
