@@ -32,6 +32,7 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context) {
     record.x = by_side[1]->name;
     record.o = by_side[2]->name;
     record.opening = moves_text(setup.opening);
+    record.shard = setup.shard;
 
     // Each program gets a directory of its own; all go when the game ends.
     std::optional<ScratchDir> game_dir, side_dir[3];

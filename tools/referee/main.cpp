@@ -10,12 +10,14 @@
 // printed, and exactly one new piece of the mover's code on the lowest free
 // cell of a column. A reply that fails the check loses the game. The exit
 // status is 1 when any reply failed, 2 on a usage error, 128 + the signal
-// when one stopped the match.
+// when one stopped the match. `--shard K/N` plays one share of a match;
+// `--merge` reports on the records of all its shards.
 #include <signal.h>
 #include <sys/prctl.h>
 
 #include <iostream>
 
+#include "follow.h"
 #include "match.h"
 #include "openings.h"
 #include "options.h"
@@ -50,7 +52,8 @@ MatchSettings match_settings(const Options &options) {
     std::string problem;
     for (const std::string &name : options.players) {
         settings.players.push_back(player_named(name, &problem));
-        if (!problem.empty()) usage_error(problem);
+        // A merge only reads the records: the programs need not be on this machine.
+        if (!problem.empty() && options.merge_sources.empty()) usage_error(problem);
         if (settings.players.back().kind == PlayerKind::human && options.concurrency > 1)
             usage_error("a human plays one game at a time: leave out --concurrency");
     }
@@ -72,13 +75,20 @@ MatchSettings match_settings(const Options &options) {
                                                              : 1);
     settings.pairings = round_robin(static_cast<int>(settings.players.size()));
     settings.games = schedule_games(settings.pairings, games, openings);
+    if (options.shard) {
+        const int pairings = static_cast<int>(settings.pairings.size());
+        std::erase_if(settings.games,
+                      [&](const GameSetup &game) { return !in_shard(*options.shard, game.number, pairings); });
+        for (GameSetup &game : settings.games) game.shard = shard_text(*options.shard);
+    }
     settings.seed = options.seed;
     settings.timeout = options.timeout;
     settings.quiet = options.quiet;
     settings.concurrency = options.concurrency;
     settings.record_file = options.record_file;
     settings.report_every = options.report_every;
-    settings.sprt = options.sprt;
+    // A shard leaves the sequential test to the merge of all shards' records.
+    settings.sprt = options.shard ? std::nullopt : options.sprt;
     settings.progress_seconds = options.progress_seconds;
     return settings;
 }
@@ -98,6 +108,7 @@ int main(int argc, char **argv) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    if (!options.merge_sources.empty()) return run_merge(settings, options.merge_sources, options.follow);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     return run_match(settings);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shard.h"
 #include "stats.h"
 
 namespace referee {
@@ -24,6 +25,9 @@ struct Options {
     double progress_seconds = 10;  // between progress lines when stderr is no terminal
     std::string replay_file;
     std::optional<int> replay_game;
+    std::optional<Shard> shard;
+    std::vector<std::string> merge_sources;  // record files and directories of them
+    bool follow = false;                     // keep reading the merged files as they grow
 };
 
 // The options, or the usage error printed on stderr and exit status 2.
