@@ -17,76 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "referee/process.h"
-#include "referee/record.h"
-#include "scratch.h"
+#include "referee_run.h"
 
 namespace {
-
-struct Match {
-    RunResult run;
-    long max_rss_kb = 0;
-    int games = -1, first_wins = -1, second_wins = -1, draws = -1, failed = -1;
-};
-
-// Runs the referee with its own $TMPDIR, which must be empty again afterwards:
-// every scratch directory is gone.
-Match referee(const std::vector<std::string> &args, const std::string &input = "", int stderr_fd = -1,
-              double timeout = std::numeric_limits<double>::infinity()) {
-    ScratchDir dir, tmp;
-    referee::ProcessSetup setup;
-    setup.argv = {"/usr/bin/env", "TMPDIR=" + tmp.path().string(), REFEREE_PATH};
-    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
-    setup.dir_path = dir.path().string();
-    setup.input = input;
-    setup.output_limit = std::size_t{1} << 30;
-    setup.stderr_fd = stderr_fd;
-    setup.timeout = timeout;
-    const referee::ProcessOutcome outcome = referee::run_process(setup);
-    Match match;
-    match.run = {outcome.shell_status(), outcome.out, outcome.err};
-    match.max_rss_kb = outcome.max_rss_kb;
-    EXPECT_TRUE(fs::is_empty(tmp.path())) << "a scratch directory is left";
-    const std::size_t result = match.run.out.find("result: ");
-    if (result != std::string::npos)
-        std::sscanf(match.run.out.c_str() + result,
-                    "result: %d games, first player %d wins, second player %d wins, %d draws, %d failed replies",
-                    &match.games, &match.first_wins, &match.second_wins, &match.draws, &match.failed);
-    return match;
-}
-
-// A player that is a shell script.
-std::string script(const ScratchDir &dir, const std::string &name, const std::string &body) {
-    const fs::path path = dir / name;
-    write_file(path, "#!/bin/sh\n" + body + "\n");
-    fs::permissions(path, fs::perms::owner_all);
-    return path.string();
-}
-
-// Plays the lowest free cell of the leftmost column with room: deterministic.
-const std::string LEFTMOST = R"(set -- $(od -An -tu1 -v board.dat)
-pieces=0
-for cell in "$@"; do [ "$cell" = 0 ] || pieces=$((pieces + 1)); done
-side=$((pieces % 2 + 1))
-for column in 0 1 2 3 4 5 6; do
-  for row in 5 4 3 2 1 0; do
-    i=$((7 * row + column + 1))
-    eval cell=\${$i}
-    if [ "$cell" = 0 ]; then
-      printf "\\$side" | dd of=board.dat bs=1 seek=$((i - 1)) conv=notrunc 2>/dev/null
-      exit 0
-    fi
-  done
-done)";
-
-std::vector<referee::GameRecord> records_of(const std::string &path) {
-    std::string problem;
-    auto records = referee::read_records(path, &problem);
-    EXPECT_TRUE(records) << problem;
-    return records.value_or(std::vector<referee::GameRecord>{});
-}
-
-bool process_exists(int pid) { return fs::exists("/proc/" + std::to_string(pid)); }
 
 TEST(Games, TheProgramPlaysAWholeGameAgainstItself) {
     const Match match = referee({MIRTAL_PATH, MIRTAL_PATH, "--quiet"});
@@ -432,7 +365,7 @@ TEST(HostilePlayers, ForfeitWithTheReasonAndHarmNothing) {
         {"rm board.dat; mkfifo board.dat", "board.dat is a FIFO"},
         {"truncate -s 1G board.dat", "board.dat is 1073741824 bytes long, not 42"},
         {"head -c 300000000 /dev/zero", "printed on stdout: "},
-        {"exec 2>&1; printf 'a\\033[2Jb'", "printed on stdout: a?[2Jb"},
+        {"exec 2>&1; printf 'a\\033[2Jb'", "printed on stdout: a\\x1b[2Jb"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
@@ -457,14 +390,6 @@ TEST(HostilePlayers, ForfeitWithTheReasonAndHarmNothing) {
     }
 }
 
-// The pids written one a line into the file.
-std::vector<int> pids_in(const std::string &path) {
-    std::istringstream in(read_file(path).value_or(""));
-    std::vector<int> pids;
-    for (int pid; in >> pid;) pids.push_back(pid);
-    return pids;
-}
-
 TEST(HostilePlayers, NoProcessOutlivesItsGame) {
     ScratchDir dir;
     const std::string pids = dir / "pids";
@@ -486,7 +411,8 @@ TEST(HostilePlayers, NoProcessOutlivesItsGame) {
         SCOPED_TRACE(c.what);
         const std::string player = script(dir, "player", c.script);
         fs::remove(pids);
-        std::vector<std::string> args = {player, "random", "--quiet", "--games", "2"};
+        // Without the sandbox: the player keeps its children's ids outside its directory.
+        std::vector<std::string> args = {player, "random", "--quiet", "--games", "2", "--no-sandbox"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Match match = referee(args);
         EXPECT_EQ(match.run.status, c.status) << match.run.out;
@@ -502,18 +428,21 @@ TEST(HostilePlayers, ASignalStopsEveryGameButTheSummaryAndRecordsRemain) {
     const std::string count = dir / "count", referee_pid = dir / "referee", sleepers = dir / "sleepers",
                       record = dir / "games";
     // The leftmost player against itself: X completes the bottom row in move
-    // 19, so the first game takes 9 runs of O. The 10th run, in game 2, hangs.
-    const std::string hanging = script(dir, "hanging",
-                                       "n=$(cat " + count + " 2>/dev/null || echo 0); echo $((n + 1)) > " + count +
-                                           "\nif [ $n -ge 9 ]; then sleep 600 & echo $! > " + sleepers +
-                                           "; echo $PPID > " + referee_pid + "; exec sleep 600; fi\n" + LEFTMOST);
+    // 19, so the first game takes 9 runs of O. The 10th run, in game 2, hangs,
+    // having written the referee's id (its runner's parent's) outside its
+    // directory, which only a run without the sandbox can.
+    const std::string hanging =
+        script(dir, "hanging",
+               "n=$(cat " + count + " 2>/dev/null || echo 0); echo $((n + 1)) > " + count +
+                   "\nif [ $n -ge 9 ]; then sleep 600 & echo $! > " + sleepers +
+                   "; awk '{print $4}' /proc/$PPID/stat > " + referee_pid + "; exec sleep 600; fi\n" + LEFTMOST);
     const std::string leftmost = script(dir, "leftmost", LEFTMOST);
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         for (const std::string &file : {count, referee_pid, sleepers, record}) fs::remove(file);
         Match match;
         std::thread match_thread([&] {
-            match = referee({leftmost, hanging, "--games", "3", "--quiet", "--record", record});
+            match = referee({leftmost, hanging, "--games", "3", "--quiet", "--record", record, "--no-sandbox"});
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (pids_in(referee_pid).empty() && std::chrono::steady_clock::now() < deadline)
@@ -609,7 +538,7 @@ Match follow_while_written(const std::vector<std::string> &args, const std::stri
     Match followed;
     std::atomic<bool> done = false;
     std::thread follower([&] {
-        followed = referee(args, "", -1, 60);
+        followed = referee(args, "", -1, {}, 60);
         done = true;
     });
     std::size_t start = 0;

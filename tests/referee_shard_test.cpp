@@ -13,6 +13,7 @@
 #include "referee/merge.h"
 #include "referee/report.h"
 #include "referee/shard.h"
+#include "referee_schedule.h"
 #include "scratch.h"
 
 namespace {
@@ -91,15 +92,16 @@ PlayedMatch play(std::vector<Player> players, int games_per_pairing, const std::
     settings.players = std::move(players);
     settings.pairings = round_robin(static_cast<int>(settings.players.size()));
     settings.paired = openings.size() > 1;
-    settings.games = schedule_games(settings.pairings, games_per_pairing, openings);
+    settings.schedule = Schedule(pairs_of(settings.pairings), games_per_pairing, openings);
     settings.sprt = SprtTest{-20, 20, 0.05, 0.05};
     ScratchDir root;
     Console console(false);
     // Every player plays at random here, whatever it is named as.
     std::vector<Player> random(settings.players.size(), Player{"random", PlayerKind::random, ""});
     const GameContext context{random, root.path(), 7, 30, true, false, -1, console};
-    for (const GameSetup &setup : settings.games) {
-        GameRecord record = play_game(setup, context).record;
+    Seats seats;
+    for (const GameSetup &setup : schedule_games(settings.pairings, games_per_pairing, openings)) {
+        GameRecord record = play_game(setup, context, seats).record;
         record.x = settings.players[static_cast<std::size_t>(setup.x)].name;
         record.o = settings.players[static_cast<std::size_t>(setup.o)].name;
         for (std::size_t i = 0; i < record.times.size(); ++i) record.times[i] = 0.001 * double((setup.number + i) % 17);
@@ -113,7 +115,7 @@ std::string single_referee_report(const PlayedMatch &match) {
     for (const Player &player : match.settings.players) timed.push_back(player.kind == PlayerKind::program);
     Standings standings(timed, match.settings.pairings);
     for (const GameRecord &record : match.records)
-        standings.add(match.settings.games[static_cast<std::size_t>(record.game - 1)], record);
+        standings.add(match.settings.schedule.game(record.game - 1), record);
     return final_report({match.settings.players, match.settings.paired, match.settings.sprt}, standings);
 }
 

@@ -87,7 +87,7 @@ std::vector<bool> timed_players(const std::vector<Player> &players) {
 MergedMatch::MergedMatch(const MatchSettings &settings)
     : settings_(settings),
       standings_(timed_players(settings.players), settings.pairings),
-      counted_(settings.games.size()) {}
+      counted_(static_cast<std::size_t>(settings.schedule.size())) {}
 
 std::string MergedMatch::add(const SourceLine &line) {
     if (line.text.find_first_not_of(" \t\r") == std::string::npos) return "";
@@ -96,10 +96,10 @@ std::string MergedMatch::add(const SourceLine &line) {
     if (!record) return line.where + ": not a game record (" + why + ")";
     const std::string game = "game " + std::to_string(record->game);
     // The schedule numbers the games from 1, in order.
-    if (record->game < 1 || record->game > static_cast<int>(settings_.games.size()))
-        return line.where + ": " + game + " is not in this match of " + std::to_string(settings_.games.size()) +
+    if (record->game < 1 || record->game > settings_.schedule.size())
+        return line.where + ": " + game + " is not in this match of " + std::to_string(settings_.schedule.size()) +
                " games";
-    const GameSetup &setup = settings_.games[static_cast<std::size_t>(record->game - 1)];
+    const GameSetup setup = settings_.schedule.game(record->game - 1);
     const std::string &x = settings_.players[static_cast<std::size_t>(setup.x)].name;
     const std::string &o = settings_.players[static_cast<std::size_t>(setup.o)].name;
     if (record->x != x || record->o != o || record->opening != moves_text(setup.opening))

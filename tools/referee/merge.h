@@ -52,7 +52,7 @@ public:
     std::string add(const SourceLine &line);
 
     const Standings &standings() const { return standings_; }
-    bool complete() const { return standings_.games() == static_cast<int>(settings_.games.size()); }
+    bool complete() const { return standings_.games() == settings_.schedule.size(); }
     // Empty without repeated games; else one line naming them.
     std::string duplicates_note() const;
 

@@ -19,6 +19,7 @@ struct Options {
     double timeout = 30;
     bool quiet = false;
     int concurrency = 1;
+    bool sandbox = true;  // --no-sandbox turns it off
     std::string record_file;
     int report_every = 0;  // 0: only at the end
     std::optional<SprtTest> sprt;

@@ -51,31 +51,3 @@ std::string check_record(const GameRecord &record);
 std::string replay_text(const GameRecord &record);
 
 }  // namespace referee
-
-namespace referee {
-
-// All records of a file, in its order; nullopt (with the problem named, and
-// the line) when the file cannot be read or a line is no record. Blank lines
-// are skipped.
-std::optional<std::vector<GameRecord>> read_records(const std::string &path, std::string *problem);
-
-// A records file that every finished game is appended to at once, in one
-// write, so that a crash or an interrupt loses nothing already written.
-class RecordFile {
-public:
-    RecordFile() = default;
-    // Opens (creates) the file for appending; empty on success, else the problem.
-    std::string open(const std::string &path);
-    ~RecordFile();
-    RecordFile(const RecordFile &) = delete;
-    RecordFile &operator=(const RecordFile &) = delete;
-
-    // Empty on success (or when no file is open), else the problem.
-    std::string append(const GameRecord &record);
-
-private:
-    int fd_ = -1;
-    std::string path_;
-};
-
-}  // namespace referee
