@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -461,6 +464,172 @@ TEST(HostilePlayers, ASignalStopsEveryGameButTheSummaryAndRecordsRemain) {
     }
 }
 
+// The report after "result: ", where the games' own lines end.
+std::string report_of(const std::string &out) {
+    const std::size_t result = out.find("result: ");
+    return result == std::string::npos ? "no report in: " + out : out.substr(result);
+}
+
+std::string without_shards(std::vector<referee::GameRecord> records) {
+    std::string lines;
+    for (referee::GameRecord &record : untimed(std::move(records))) {
+        record.shard.clear();
+        lines += referee::record_line(record) + "\n";
+    }
+    return lines;
+}
+
+TEST(Shards, TogetherTheyPlayTheMatchOfOneRefereeAndMergeToItsReport) {
+    ScratchDir dir, shards;
+    const std::vector<std::string> match = {"random", "random", "random", "--games", "9", "--seed", "4", "--quiet"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), match.begin(), match.end());
+        return more;
+    };
+    const std::string whole = dir / "whole.jsonl";
+    const Match one = referee(with({"--record", whole}));
+    ASSERT_EQ(one.run.status, 0) << one.run.err;
+    std::vector<referee::GameRecord> sharded;
+    for (const char *shard : {"1/4", "2/4", "3/4", "4/4"}) {
+        const std::string path = shards / ("shard-" + std::string(1, shard[0]) + ".jsonl");
+        const Match part = referee(with({"--shard", shard, "--record", path}));
+        ASSERT_EQ(part.run.status, 0) << part.run.err;
+        for (const referee::GameRecord &record : records_of(path)) {
+            EXPECT_EQ(record.shard, shard);
+            sharded.push_back(record);
+        }
+    }
+    EXPECT_EQ(without_shards(sharded), without_shards(records_of(whole)));
+
+    const Match merged = referee(with({"--merge", shards.path().string()}));
+    EXPECT_EQ(merged.run.status, 0) << merged.run.err;
+    EXPECT_EQ(merged.run.err, "");
+    EXPECT_EQ(merged.run.out, report_of(one.run.out));
+    EXPECT_NE(merged.run.out.find("crosstable"), std::string::npos) << merged.run.out;
+
+    // Shard 2 played again: its games count once, and the merge says which
+    // they are. A file named twice (shard 1's) is one file, read once.
+    fs::copy_file(shards / "shard-2.jsonl", shards / "shard-2-again.jsonl");
+    const Match again = referee(with({"--merge", shards / "shard-1.jsonl", shards.path().string()}));
+    EXPECT_EQ(again.run.status, 0) << again.run.err;
+    EXPECT_EQ(again.run.out, report_of(one.run.out));
+    EXPECT_EQ(again.run.err,
+              "referee: 7 games recorded more than once, counted once as first read: "
+              "2 5 9 12 19 22 26\n");
+
+    // A line torn off by a shard that died while it wrote.
+    const std::string third = shards / "shard-3.jsonl";
+    const std::string written = read_file(third).value();
+    const auto whole_lines = std::count(written.begin(), written.end(), '\n');
+    std::ofstream(third, std::ios::app) << R"({"game":7,"x":"random","o":"ran)";
+    const Match torn = referee(with({"--merge", shards.path().string()}));
+    EXPECT_EQ(torn.run.status, 2);
+    EXPECT_EQ(torn.run.out, "");
+    EXPECT_EQ(
+        torn.run.err.find("referee: " + third + " line " + std::to_string(whole_lines + 1) + ": not a game record ("),
+        0u)
+        << torn.run.err;
+}
+
+// Runs the follower while the lines arrive in the shards' directory a few at
+// a time, the last line of each lot cut in two across the follower's reads,
+// and a second file appears on the way.
+Match follow_while_written(const std::vector<std::string> &args, const std::string &lines, const ScratchDir &shards) {
+    Match followed;
+    std::atomic<bool> done = false;
+    std::thread follower([&] {
+        followed = referee(args, "", -1, {}, 60);
+        done = true;
+    });
+    std::size_t start = 0;
+    for (int lot = 0; start < lines.size() && !done; ++lot) {
+        std::size_t end = start;
+        for (int i = 0; i < 6 && end != std::string::npos; ++i) end = lines.find('\n', end + 1);
+        end = std::min(end, lines.size() - 1);
+        const std::string name = lot < 3 ? "a.jsonl" : "b.jsonl";
+        std::ofstream(shards / name, std::ios::app) << lines.substr(start, end - start - 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(shards / name, std::ios::app) << lines.substr(end - 20, 21);
+        start = end + 1;
+    }
+    follower.join();
+    return followed;
+}
+
+TEST(Shards, FollowingTheirGrowingFilesStopsWhereOneRefereeWould) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> test;
+        const char *games;
+        int status;
+        const char *before_result;
+    } cases[] = {
+        {"a sequential test decides: H0",
+         {"--sprt", "elo0=200", "elo1=400", "alpha=0.05", "beta=0.05"},
+         "400",
+         3,
+         ", H0 accepted (elo0 200)\n"},
+        {"every game is in", {}, "60", 0, "60 of 60 games, score "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir, shards;
+        std::vector<std::string> match = {"random", "random", "--games", c.games, "--seed", "9", "--quiet"};
+        const std::string all = dir / "all.jsonl";
+        std::vector<std::string> play_all = match;
+        play_all.insert(play_all.end(), {"--record", all});
+        ASSERT_EQ(referee(play_all).run.status, 0);
+        match.insert(match.end(), c.test.begin(), c.test.end());
+        const Match one = referee(match);
+        ASSERT_EQ(one.run.status, 0) << one.run.err;
+        if (!c.test.empty()) {
+            ASSERT_LT(one.games, 100) << "decided early";
+        }
+
+        match.insert(match.end(), {"--merge", shards.path().string(), "--follow"});
+        const Match followed = follow_while_written(match, read_file(all).value(), shards);
+        EXPECT_EQ(followed.run.status, c.status) << followed.run.out << followed.run.err;
+        EXPECT_EQ(followed.run.err, "");
+        EXPECT_EQ(followed.games, one.games);
+        EXPECT_EQ(report_of(followed.run.out), report_of(one.run.out));
+        // What comes last before the report: the decision, or all the games.
+        const std::string before = followed.run.out.substr(0, followed.run.out.find("result: "));
+        const std::string last_line = before.substr(before.rfind('\n', before.size() - 2) + 1);
+        EXPECT_NE(last_line.find(c.before_result), std::string::npos) << followed.run.out;
+        // The totals as they grew: more than one line of them.
+        const std::string totals = " of " + std::string(c.games) + " games, score ";
+        EXPECT_NE(followed.run.out.find(totals), followed.run.out.rfind(totals)) << followed.run.out;
+    }
+}
+
+TEST(Shards, AMergesExitStatusIsTheSequentialTestsDecision) {
+    ScratchDir dir;
+    const std::string record = dir / "games.jsonl";
+    const std::vector<std::string> match = {"random", "random", "--games", "60", "--quiet"};
+    std::vector<std::string> play = match;
+    play.insert(play.end(), {"--record", record});
+    ASSERT_EQ(referee(play).run.status, 0);
+    // Random against random is 0 Elo.
+    struct Case {
+        const char *elo0, *elo1;
+        int status;
+        const char *decision;
+    } cases[] = {
+        {"elo0=-400", "elo1=-200", 0, ", H1 accepted (elo1 -200)\n"},
+        {"elo0=200", "elo1=400", 3, ", H0 accepted (elo0 200)\n"},
+        {"elo0=-1", "elo1=1", 4, ", bounds -2.944 and 2.944\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.decision);
+        std::vector<std::string> merge = match;
+        merge.insert(merge.end(), {"--sprt", c.elo0, c.elo1, "alpha=0.05", "beta=0.05", "--merge", record});
+        const Match merged = referee(merge);
+        EXPECT_EQ(merged.run.status, c.status) << merged.run.err;
+        EXPECT_EQ(merged.games, 60);
+        EXPECT_NE(merged.run.out.find(c.decision), std::string::npos) << merged.run.out;
+    }
+}
+
 TEST(Referee, RefusesABadCommandLineInOneLine) {
     struct Case {
         std::vector<std::string> args;
@@ -481,6 +650,12 @@ TEST(Referee, RefusesABadCommandLineInOneLine) {
         {{"random", "random", "--analyze"}, "--analyze goes with --replay"},
         {{"--replay", "games.jsonl", "--adjudicate", "1"}, "--replay takes no --adjudicate"},
         {{"random", "random", "--bogus"}, "The following argument was not expected: --bogus"},
+        {{"random", "random", "--shard", "5/4"}, "--shard 5/4: K must be from 1 to N"},
+        {{"random", "random", "--shard", "1:4"}, "--shard takes K/N, such as 2/4, not 1:4"},
+        {{"random", "random", "--shard", "1/4", "--merge", "x"}, "--merge reads the shards' records"},
+        {{"random", "random", "--follow"}, "--follow goes with --merge"},
+        {{"random", "random", "--record", "x", "--merge", "y"}, "--merge plays no games: leave out --record"},
+        {{"--merge", "x", "random", "random"}, "two players needed: name the match's players before --merge"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.problem);

@@ -205,7 +205,8 @@ TEST(Faults, BoardDatIsNeverWrittenThroughALink) {
 
 TEST(Faults, AMatchOfAnyLengthTakesLittleMemory) {
     // Stopped after a second: a schedule made up front would already hold
-    // every game (gigabytes for these).
+    // every game, about 800 MB for ten million and gigabytes for the round
+    // robin. (The bound leaves room for a sanitizer's quarantine.)
     struct Case {
         const char *what;
         std::vector<std::string> args;
@@ -220,7 +221,7 @@ TEST(Faults, AMatchOfAnyLengthTakesLittleMemory) {
         const Match match = referee(c.args, "", -1, {"/usr/bin/timeout", "--preserve-status", "-s", "INT", "1"});
         EXPECT_EQ(match.run.status, 128 + SIGINT) << match.run.err;
         EXPECT_GT(match.games, 0) << match.run.out;
-        EXPECT_LT(match.max_rss_kb, 100 * 1024);
+        EXPECT_LT(match.max_rss_kb, 500 * 1024);
     }
 }
 

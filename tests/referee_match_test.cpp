@@ -5,6 +5,7 @@
 #include "referee/openings.h"
 #include "referee/schedule.h"
 #include "referee/standings.h"
+#include "referee_schedule.h"
 #include "scratch.h"
 
 namespace {
@@ -55,17 +56,6 @@ TEST(RefereeRules, ReadsABookOfOpenings) {
     write_file(path, "# nothing\n");
     EXPECT_FALSE(read_openings(path, &problem));
     EXPECT_EQ(problem, path + " holds no opening");
-}
-
-// The whole schedule, game by game.
-std::vector<GameSetup> schedule_games(const std::vector<Pairing> &pairings, int games_per_pairing,
-                                      const std::vector<std::vector<int>> &openings) {
-    std::vector<std::pair<int, int>> pairs;
-    for (const Pairing &pairing : pairings) pairs.emplace_back(pairing.first, pairing.second);
-    const Schedule schedule(pairs, games_per_pairing, openings);
-    std::vector<GameSetup> games;
-    for (std::int64_t i = 0; i < schedule.size(); ++i) games.push_back(schedule.game(i));
-    return games;
 }
 
 TEST(RefereeSchedule, PairsGamesOnEachOpeningWithTheSidesSwapped) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,9 +26,11 @@ struct Match {
 
 // Runs the referee with its own $TMPDIR, which must be empty again afterwards:
 // every scratch directory is gone.
-// `wrapper`: a command line that the referee's runs under (prlimit, say).
+// `wrapper`: a command line that the referee's runs under (prlimit, say);
+// `timeout`: seconds after which the referee is killed.
 Match referee(const std::vector<std::string> &args, const std::string &input = "", int stderr_fd = -1,
-              const std::vector<std::string> &wrapper = {}) {
+              const std::vector<std::string> &wrapper = {},
+              double timeout = std::numeric_limits<double>::infinity()) {
     ScratchDir dir, tmp;
     referee::ProcessSetup setup;
     setup.argv = wrapper;
@@ -39,6 +42,7 @@ Match referee(const std::vector<std::string> &args, const std::string &input = "
     setup.input = input;
     setup.output_limit = std::size_t{1} << 30;
     setup.stderr_fd = stderr_fd;
+    setup.timeout = timeout;
     const referee::ProcessOutcome outcome = referee::run_process(setup);
     Match match;
     match.run = {outcome.shell_status(), outcome.out, outcome.err};

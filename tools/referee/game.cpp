@@ -62,6 +62,7 @@ GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat 
     record.x = by_side[1]->name;
     record.o = by_side[2]->name;
     record.opening = moves_text(setup.opening);
+    record.shard = setup.shard;
 
     // The random player's moves depend on the seed and the game's number only.
     std::seed_seq seeds{context.seed, static_cast<unsigned>(setup.number)};

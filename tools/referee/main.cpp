@@ -11,8 +11,10 @@
 // exactly one new piece of the mover's code on the lowest free cell of a
 // column. A reply that fails the check loses the game. The exit status is 1
 // when any reply failed, 2 on a usage error or when the referee itself could
-// not go on, 128 + the signal when one stopped the match. Started with
-// RUNNER_ARGUMENT, the program is a player's runner (runner_main.cpp).
+// not go on, 128 + the signal when one stopped the match. `--shard K/N`
+// plays one share of a match; `--merge` reports on the records of all its
+// shards. Started with RUNNER_ARGUMENT, the program is a player's runner
+// (runner_main.cpp).
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -23,6 +25,7 @@
 
 #include "exact/analysis.h"
 #include "exact/solver_pool.h"
+#include "follow.h"
 #include "match.h"
 #include "openings.h"
 #include "options.h"
@@ -68,7 +71,8 @@ MatchSettings match_settings(const Options &options) {
     std::string problem;
     for (const std::string &name : options.players) {
         settings.players.push_back(player_named(name, &problem));
-        if (!problem.empty()) usage_error(problem);
+        // A merge only reads the records: the programs need not be on this machine.
+        if (!problem.empty() && options.merge_sources.empty()) usage_error(problem);
         if (settings.players.back().kind == PlayerKind::human && options.concurrency > 1)
             usage_error("a human plays one game at a time: leave out --concurrency");
     }
@@ -96,6 +100,7 @@ MatchSettings match_settings(const Options &options) {
     if (settings.schedule.size() > std::numeric_limits<int>::max())
         usage_error("--games: " + std::to_string(settings.schedule.size()) + " games in all, more than " +
                     std::to_string(std::numeric_limits<int>::max()));
+    settings.shard = options.shard;
     settings.seed = options.seed;
     settings.timeout = options.timeout;
     settings.quiet = options.quiet;
@@ -104,7 +109,8 @@ MatchSettings match_settings(const Options &options) {
     settings.record_file = options.record_file;
     settings.openings_file = options.openings_file;
     settings.report_every = options.report_every;
-    settings.sprt = options.sprt;
+    // A shard leaves the sequential test to the merge of all shards' records.
+    settings.sprt = options.shard ? std::nullopt : options.sprt;
     settings.progress_seconds = options.progress_seconds;
     settings.adjudicate = options.adjudicate;
     return settings;
@@ -130,6 +136,7 @@ int main(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN);
     // A file-size limit makes a write fail (EFBIG), which the referee handles.
     signal(SIGXFSZ, SIG_IGN);
+    if (!options.merge_sources.empty()) return run_merge(settings, options.merge_sources, options.follow);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     // Forked before any thread starts, and with the signals above blocked: a
     // Ctrl-C is the referee's to handle, and the processes end with it.

@@ -193,7 +193,16 @@ int run_match(const MatchSettings &settings) {
     Standings standings(timed, settings.pairings);
     const ReportSettings report{settings.players, settings.paired, settings.sprt};
     const std::int64_t total = settings.schedule.size();
-    Progress progress(console, report, total, !console.keeps_status_line() && !human, settings.progress_seconds);
+    const auto pairing_count = static_cast<int>(settings.pairings.size());
+    const auto in_this_share = [&](std::int64_t game) {
+        return !settings.shard || in_shard(*settings.shard, static_cast<int>(game + 1), pairing_count);
+    };
+    std::int64_t to_play = total;
+    if (settings.shard) {
+        to_play = 0;
+        for (std::int64_t game = 0; game < total; ++game) to_play += in_this_share(game);
+    }
+    Progress progress(console, report, to_play, !console.keeps_status_line() && !human, settings.progress_seconds);
     ResultHandler handler(report, settings.report_every, console, records, standings, progress);
 
     // Step 2: the workers, each taking the next game as it starts one.
@@ -209,15 +218,17 @@ int run_match(const MatchSettings &settings) {
             Seats seats;
             seats.worker = ++next_worker;
             while (!stop->stopped()) {
-                const std::int64_t game = next_game++;
+                std::int64_t game = next_game++;
+                while (game < total && !in_this_share(game)) game = next_game++;
                 if (game >= total) break;
-                const GameSetup setup = settings.schedule.game(game);
+                GameSetup setup = settings.schedule.game(game);
+                if (settings.shard) setup.shard = shard_text(*settings.shard);
                 results.push({setup, play_game(setup, context, seats), false});
             }
         }  // the runners end, and the seats' directories go
         results.push({{}, {}, true});
     };
-    const auto worker_count = static_cast<int>(std::min<std::int64_t>(total, settings.concurrency));
+    const auto worker_count = static_cast<int>(std::min<std::int64_t>(to_play, settings.concurrency));
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(worker_count));
     try {

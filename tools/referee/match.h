@@ -9,6 +9,7 @@
 #include "game.h"
 #include "players.h"
 #include "schedule.h"
+#include "shard.h"
 #include "standings.h"
 #include "stats.h"
 
@@ -17,7 +18,8 @@ namespace referee {
 struct MatchSettings {
     std::vector<Player> players;
     std::vector<Pairing> pairings;
-    Schedule schedule;
+    Schedule schedule;  // the whole match
+    std::optional<Shard> shard;  // only this share of the schedule
     bool paired = false;  // pairs of games on the openings of a book
     unsigned seed = 1;
     double timeout = 30;

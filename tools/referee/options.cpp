@@ -15,6 +15,7 @@ namespace {
 constexpr const char *USAGE =
     "usage: referee [options] PLAYER PLAYER [PLAYER...]\n"
     "       referee --replay FILE [GAME] [--analyze]\n"
+    "       referee [options] PLAYER PLAYER [PLAYER...] --merge FILE...|DIR [--follow]\n"
     "  PLAYER is random, perfect, human, or the path of a program that plays one move per run\n"
     "  run referee --help for the options\n";
 
@@ -113,6 +114,15 @@ Options parse_options(int argc, char **argv) {
                  "with --replay: whether each move kept the position's value under perfect play");
     bool no_sandbox = false;
     app.add_flag("--no-sandbox", no_sandbox, "run the programs without the bubblewrap sandbox");
+    std::string shard;
+    app.add_option("--shard", shard, "play only shard K of N of the match, such as 2/4; records keep its game numbers");
+    app.add_option("--merge", options.merge_sources,
+                   "instead of playing, report on the records of the match's shards: files, or directories of "
+                   "*.jsonl files")
+        ->expected(1, -1);
+    app.add_flag("--follow", options.follow,
+                 "with --merge: read the files as they grow until every game is in or the sequential test decides "
+                 "(exit status 0 for H1, 3 for H0, 4 when every game is in undecided)");
     app.add_option("--replay", replay, "print a recorded game move by move and check it: FILE [GAME]")->expected(1, 2);
     try {
         app.parse(argc, argv);
@@ -142,7 +152,18 @@ Options parse_options(int argc, char **argv) {
         return options;
     }
     if (options.analyze) usage_error("--analyze goes with --replay");
-    if (options.players.size() < 2) usage_error("two players needed");
+    if (!shard.empty()) {
+        std::string problem;
+        options.shard = parse_shard(shard, &problem);
+        if (!options.shard) usage_error(problem);
+        if (!options.merge_sources.empty()) usage_error("--merge reads the shards' records: leave out --shard");
+    }
+    if (!options.merge_sources.empty() && !options.record_file.empty())
+        usage_error("--merge plays no games: leave out --record");
+    if (options.follow && options.merge_sources.empty()) usage_error("--follow goes with --merge");
+    if (options.players.size() < 2)
+        usage_error(options.merge_sources.empty() ? "two players needed"
+                                                  : "two players needed: name the match's players before --merge");
     if (options.sprt && options.players.size() != 2) usage_error("--sprt needs exactly two players");
     return options;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shard.h"
 #include "stats.h"
 
 namespace referee {
@@ -27,6 +28,9 @@ struct Options {
     std::optional<int> replay_game;
     bool analyze = false;   // with --replay: every move's value under perfect play
     double adjudicate = 0;  // seconds for the solver after each move; 0: off
+    std::optional<Shard> shard;
+    std::vector<std::string> merge_sources;  // record files and directories of them
+    bool follow = false;                     // keep reading the merged files as they grow
 };
 
 // The options, or the usage error printed on stderr and exit status 2.

@@ -13,6 +13,7 @@ std::string record_line(const GameRecord &record) {
                                    {"opening", record.opening}, {"moves", record.moves},  {"times", record.times},
                                    {"result", record.result},   {"reason", record.reason}};
     if (!record.check.empty()) line["check"] = record.check;
+    if (!record.shard.empty()) line["shard"] = record.shard;
     // Names come from the command line and may be any bytes.
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -30,6 +31,7 @@ std::optional<GameRecord> parse_record_line(const std::string &line, std::string
         record.result = json.at("result").get<std::string>();
         record.reason = json.at("reason").get<std::string>();
         record.check = json.value("check", "");
+        record.shard = json.value("shard", "");
         return record;
     } catch (const nlohmann::json::exception &error) {
         if (problem) *problem = error.what();

@@ -9,6 +9,7 @@
 // each move in "moves". "result" is "1-0" (X won), "0-1" (O won) or
 // "1/2-1/2"; "reason" is "four in a row", "full board", "failed reply" or
 // "timeout", and with the last two "check" names the check the reply failed.
+// A shard of a match adds "shard":"K/N"; "game" is the whole match's number.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,7 @@ struct GameRecord {
     std::string result;         // "1-0", "0-1" or "1/2-1/2"
     std::string reason;
     std::string check;  // for "failed reply" and "timeout"
+    std::string shard;  // "K/N" when a shard of the match played it
 
     // The score of X: 1, 0.5 or 0.
     double x_score() const;
