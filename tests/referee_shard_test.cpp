@@ -94,11 +94,11 @@ PlayedMatch play(std::vector<Player> players, int games_per_pairing, const std::
     settings.paired = openings.size() > 1;
     settings.schedule = Schedule(pairs_of(settings.pairings), games_per_pairing, openings);
     settings.sprt = SprtTest{-20, 20, 0.05, 0.05};
-    ScratchDir root;
+    ::ScratchDir root;
     Console console(false);
     // Every player plays at random here, whatever it is named as.
     std::vector<Player> random(settings.players.size(), Player{"random", PlayerKind::random, ""});
-    const GameContext context{random, root.path(), 7, 30, true, false, -1, console};
+    const GameContext context{random, root.path(), 7, 30, true, false, -1, console, "", std::nullopt};
     Seats seats;
     for (const GameSetup &setup : schedule_games(settings.pairings, games_per_pairing, openings)) {
         GameRecord record = play_game(setup, context, seats).record;
@@ -120,7 +120,7 @@ std::string single_referee_report(const PlayedMatch &match) {
 }
 
 // The records of each shard in a file of its own, in an order of their own.
-std::vector<std::string> shard_files(const PlayedMatch &match, int count, const ScratchDir &dir) {
+std::vector<std::string> shard_files(const PlayedMatch &match, int count, const ::ScratchDir &dir) {
     std::vector<std::string> files, contents(static_cast<std::size_t>(count));
     std::vector<GameRecord> shuffled = match.records;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(count));
@@ -169,7 +169,7 @@ TEST(RefereeMerge, ShardsGiveTheReportOfOneRefereeOverTheSameGames) {
         const std::string expected = single_referee_report(c.match);
         ASSERT_NE(expected.find("sprt: LLR "), std::string::npos) << expected;
         for (int count : {1, 3, 8}) {
-            ScratchDir dir;
+            ::ScratchDir dir;
             EXPECT_EQ(merged_report(c.match.settings, shard_files(c.match, count, dir), nullptr), expected)
                 << count << " shards";
         }
@@ -178,7 +178,7 @@ TEST(RefereeMerge, ShardsGiveTheReportOfOneRefereeOverTheSameGames) {
 
 TEST(RefereeMerge, AShardRunAgainCountsOnce) {
     const PlayedMatch match = play({program("new"), program("old")}, 30, {{3}, {2, 4}});
-    ScratchDir dir;
+    ::ScratchDir dir;
     std::vector<std::string> files = shard_files(match, 4, dir);
     // Shard 2 played again, and one game of shard 3 written twice in its file.
     const std::string again = dir / "shard-2-again.jsonl";
@@ -226,7 +226,7 @@ TEST(RefereeMerge, RefusesALineThatIsNoRecordOfTheMatchWithItsFileAndLine) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.second_line);
-        ScratchDir dir;
+        ::ScratchDir dir;
         const std::string path = dir / "shard.jsonl";
         write_file(path, good + c.second_line + "\n" + good);
         std::vector<SourceLine> lines;
@@ -241,7 +241,7 @@ TEST(RefereeMerge, RefusesALineThatIsNoRecordOfTheMatchWithItsFileAndLine) {
 }
 
 TEST(RefereeMerge, AGrowingFileGivesWholeLinesAsTheyAreWritten) {
-    ScratchDir dir;
+    ::ScratchDir dir;
     const std::string path = dir / "shard.jsonl";
     GrowingFile file(path);
     std::vector<SourceLine> lines;
@@ -270,7 +270,7 @@ TEST(RefereeMerge, AGrowingFileGivesWholeLinesAsTheyAreWritten) {
 }
 
 TEST(RefereeMerge, ADirectoryGivesItsRecordFilesInNameOrder) {
-    ScratchDir dir;
+    ::ScratchDir dir;
     for (const char *name : {"shard-2.jsonl", "shard-10.jsonl", "shard-1.jsonl", "shard-1.out", "notes"})
         write_file(dir / name, "");
     std::string problem;
