@@ -232,6 +232,7 @@ void zel_finish_game() {
 void zel_reset_engine() {
     ZEL_ASSERT(!move_in_progress);
     if (game_in_progress) release_game();
+    release_solver_table();
     poll_callback = nullptr;
 }
 

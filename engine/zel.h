@@ -80,6 +80,42 @@ ZEL_API int zel_value_columns(int player, int level, int *values);
 
 ZEL_API int zel_read_value(int value, int *amount); /* amount may be null */
 
+/* Exact analysis: values with perfect play from both sides, on the scale of
+ * zel_value_columns, for `player` as the one to move in the game in
+ * progress. ZEL_WIN_VALUE - d when the player can force a line completed at
+ * ply d (the move itself being ply 1, d as small as the opponent cannot
+ * prevent), -(ZEL_WIN_VALUE - d) when the opponent can force one at ply d
+ * (d as large as the player can hold out), 0 for a draw (the board fills
+ * with no line).
+ *
+ * zel_solve_columns fills values[c] for every column c with the value of
+ * dropping there (ZEL_COLUMN_FULL for a full column); zel_solve_position
+ * gives the value of the position itself, the best column's (0 for a full
+ * board), and is much faster than every column. Both return 1 when every
+ * value is known. No move is played, no random number is drawn and the game
+ * is left exactly as it was.
+ *
+ * The poll callback is called every poll interval over the whole solve and
+ * zel_stop_search ends it: the values not yet found (the columns not
+ * finished, or the position's) are ZEL_COLUMN_NOT_KNOWN and the call
+ * returns 0. A board whose width * (height + 1) exceeds 128, or a game in
+ * which a line is already completed, is refused at once in the same way:
+ * every value that is not a full column ZEL_COLUMN_NOT_KNOWN, and 0.
+ *
+ * The solver keeps what it learns in a table of zel_set_solver_memory
+ * megabytes (at least 1; 64 unless set), allocated at the first solve and
+ * kept for later solves on the same shape and winning length, in this game
+ * or another; a solve on another shape starts it afresh, a new size takes
+ * effect at the next solve, and zel_reset_engine releases it.
+ * zel_solver_nodes gives the number of positions the last solve searched.
+ * A solve's ply d goes up to the board's cells, beyond the ZEL_MAX_LEVEL
+ * plies that zel_read_value reads as a win or a loss: d is
+ * ZEL_WIN_VALUE - value for a win, ZEL_WIN_VALUE + value for a loss. */
+ZEL_API int zel_solve_columns(int player, int *values);
+ZEL_API int zel_solve_position(int player, int *value);
+ZEL_API void zel_set_solver_memory(int megabytes);
+ZEL_API long long zel_solver_nodes(void);
+
 ZEL_API int zel_store_game(const char *path, const void *block, int block_size); /* block may be null */
 ZEL_API int zel_restore_game(const char *path, void *block, int block_size);     /* block may be null */
 

@@ -126,4 +126,7 @@ void copy_position(const Position &from, Position &to);
 // each holds the last position visited at its depth.
 int search_value(int last_player, int level, int alpha, int beta);
 
+// Frees the exact solver's table (solver/), for zel_reset_engine.
+void release_solver_table();
+
 }  // namespace zel

@@ -1,0 +1,55 @@
+// The order in which the search tries moves: the one that refuted the
+// position before, then those that make the most new threats (cells that
+// would complete a line) and, among equals, the columns nearest the centre.
+#pragma once
+
+#include "position.h"
+
+namespace zel::solver {
+
+// Columns from the centre outwards, as the engine orders them.
+extern int centre_order[MAX_COLUMNS];
+void fill_centre_order(int width);
+
+template <class Word>
+struct MoveOrder {
+    struct Move {
+        Word cell;
+        int column;
+        int threats;
+    };
+    Move moves[MAX_COLUMNS];
+    int count = 0;
+
+    // Added in centre order; an insertion sort that keeps equals in the
+    // order they came.
+    void add(Word cell, int column, int threats) {
+        int i = count++;
+        for (; i > 0 && moves[i - 1].threats < threats; --i) moves[i] = moves[i - 1];
+        moves[i] = Move{cell, column, threats};
+    }
+
+    // Moves the move in `column`, if it is one (-1: none), to the front.
+    void bring_first(int column) {
+        int i = 0;
+        while (i < count && moves[i].column != column) ++i;
+        if (i == count) return;
+        const Move first = moves[i];
+        for (; i > 0; --i) moves[i] = moves[i - 1];
+        moves[0] = first;
+    }
+};
+
+// The moves of `candidates` (cells of a position), ordered.
+template <class Word, int Num>
+[[gnu::always_inline]] inline void order_moves(const Position<Word, Num> &position, Word candidates,
+                                               MoveOrder<Word> &order) {
+    const int width = shape<Word>.width;
+    for (int i = 0; i < width; ++i) {
+        const int column = centre_order[i];
+        const Word cell = candidates & Position<Word, Num>::column_mask(column);
+        if (cell) order.add(cell, column, position.threats_after(cell));
+    }
+}
+
+}  // namespace zel::solver

@@ -1,0 +1,188 @@
+// The solver's public operations: the game in progress read into a
+// bitboard position, solved, and the values given on the engine's scale.
+#include "../zel_internal.h"
+#include "move_order.h"
+#include "search.h"
+#include "table.h"
+
+namespace zel {
+
+void release_solver_table() { solver::release_table(); }
+
+}  // namespace zel
+
+namespace zel::solver {
+namespace {
+
+std::int64_t last_nodes;
+
+enum class Board { REFUSED, SIXTY_FOUR_BITS, ONE_HUNDRED_TWENTY_EIGHT_BITS };
+
+Board board_kind() {
+    const std::int64_t bits = size_product(width, size_sum(height, 1));
+    if (bits <= 64) return Board::SIXTY_FOUR_BITS;
+    if (bits <= MAX_BOARD_BITS) return Board::ONE_HUNDRED_TWENTY_EIGHT_BITS;
+    return Board::REFUSED;
+}
+
+bool column_full(int column) { return current->board[column][height - 1] != ZEL_NONE; }
+
+// A solve is refused on a board too large for 128 bits and on a game where a
+// line is already completed, which has nothing left to solve.
+bool refused() { return board_kind() == Board::REFUSED || current->winner != ZEL_NONE; }
+
+// The search's value for the side to move, on the engine's scale: a line
+// completed by the board's k-th piece is d = k - moves plies away.
+int engine_value(int value, int moves, int cells) {
+    if (value == 0) return 0;
+    const int k = value > 0 ? cells + 1 - value : cells + 1 + value;
+    const int d = k - moves;
+    return value > 0 ? ZEL_WIN_VALUE - d : -(ZEL_WIN_VALUE - d);
+}
+
+template <class Word, int Num>
+Position<Word, Num> read_game(int player) {
+    set_shape<Word>(width, height, num);
+    const Shape<Word> &s = shape<Word>;
+    Position<Word, Num> position{0, 0, 0, 0, 0};
+    for (int c = 0; c < width; ++c)
+        for (int r = 0; r < height; ++r) {
+            const char cell = current->board[c][r];
+            if (cell == ZEL_NONE) break;  // pieces fill a column from the bottom
+            const Word bit = s.column_bottom[c] << r;
+            const Word mirror_bit = s.column_bottom[width - 1 - c] << r;
+            position.mask |= bit;
+            position.mirror_mask |= mirror_bit;
+            if (cell == player) {
+                position.mine |= bit;
+                position.mirror_mine |= mirror_bit;
+            }
+            ++position.moves;
+        }
+    fill_centre_order(width);
+    prepare_table(width, height, num, sizeof(Bucket<Word>));
+    return position;
+}
+
+// Nobody can complete a line on this shape: every move draws.
+bool no_lines() { return count_win_lines(width, height, num) == 0; }
+
+template <class Word, int Num>
+int value_after(const Position<Word, Num> &position, int column, Word cell) {
+    const int cells = shape<Word>.cells;
+    if (position.own_winning_cells() & cell) return ZEL_WIN_VALUE - 1;
+    const Position<Word, Num> child = position.after(column, cell);
+    if (child.moves == cells) return 0;
+    const int value = -solve(child);
+    return stopped ? ZEL_COLUMN_NOT_KNOWN : engine_value(value, position.moves, cells);
+}
+
+template <class Word, int Num>
+void solve_columns(int player, int *values) {
+    const Position<Word, Num> position = read_game<Word, Num>(player);
+    for (int i = 0; i < width; ++i) {
+        const int column = centre_order[i];
+        const Word cell = position.column_move(column);
+        if (!cell)
+            values[column] = ZEL_COLUMN_FULL;
+        else if (no_lines())
+            values[column] = 0;
+        else if (stopped && !(position.own_winning_cells() & cell))
+            values[column] = ZEL_COLUMN_NOT_KNOWN;
+        else
+            values[column] = value_after(position, column, cell);
+    }
+}
+
+template <class Word, int Num>
+int solve_position(int player) {
+    const Position<Word, Num> position = read_game<Word, Num>(player);
+    const int cells = shape<Word>.cells;
+    if (position.moves == cells || no_lines()) return 0;
+    const int value = solve(position);
+    return stopped ? ZEL_COLUMN_NOT_KNOWN : engine_value(value, position.moves, cells);
+}
+
+// Runs `operation` with the word type and winning length that fit the board.
+template <template <class, int> class Operation, class... Arguments>
+auto dispatch(Arguments... arguments) {
+    const bool small = board_kind() == Board::SIXTY_FOUR_BITS;
+    if (num == 4)
+        return small ? Operation<std::uint64_t, 4>::run(arguments...) : Operation<Word128, 4>::run(arguments...);
+    return small ? Operation<std::uint64_t, 0>::run(arguments...) : Operation<Word128, 0>::run(arguments...);
+}
+
+template <class Word, int Num>
+struct ColumnsOperation {
+    static int run(int player, int *values) {
+        solve_columns<Word, Num>(player, values);
+        return 0;
+    }
+};
+
+template <class Word, int Num>
+struct PositionOperation {
+    static int run(int player) { return solve_position<Word, Num>(player); }
+};
+
+// The state of the engine during a solve: a search in progress, so that
+// the poll callback may stop it and nothing else may start.
+void begin_solve() {
+    move_in_progress = true;
+    stopped = false;
+    nodes = 0;
+    next_poll_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(platform::clock_ms()) +
+                                               static_cast<std::uint32_t>(poll_interval));
+}
+
+void end_solve() {
+    move_in_progress = false;
+    last_nodes = nodes;
+}
+
+void check_preconditions() {
+    ZEL_ASSERT(game_in_progress);
+    ZEL_ASSERT(!move_in_progress);
+}
+
+}  // namespace
+}  // namespace zel::solver
+
+using namespace zel;
+
+int zel_solve_columns(int player, int *values) {
+    stop_requested = false;
+    solver::check_preconditions();
+    if (solver::refused()) {
+        for (int c = 0; c < width; ++c) values[c] = solver::column_full(c) ? ZEL_COLUMN_FULL : ZEL_COLUMN_NOT_KNOWN;
+        return 0;
+    }
+    solver::begin_solve();
+    solver::dispatch<solver::ColumnsOperation>(player & 1, values);
+    solver::end_solve();
+    return solver::stopped ? 0 : 1;
+}
+
+int zel_solve_position(int player, int *value) {
+    stop_requested = false;
+    solver::check_preconditions();
+    if (solver::refused()) {
+        *value = ZEL_COLUMN_NOT_KNOWN;
+        return 0;
+    }
+    solver::begin_solve();
+    *value = solver::dispatch<solver::PositionOperation>(player & 1);
+    solver::end_solve();
+    return solver::stopped ? 0 : 1;
+}
+
+void zel_set_solver_memory(int megabytes) {
+    ZEL_ASSERT(!move_in_progress);
+    // The condition as written is the assertion message.
+    // clang-format off
+    ZEL_ASSERT(megabytes>=1);
+    // clang-format on
+    solver::table_megabytes = megabytes;
+}
+
+long long zel_solver_nodes(void) { return solver::last_nodes; }

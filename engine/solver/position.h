@@ -1,0 +1,177 @@
+// A position for the exact search: one bitboard for the side to move and
+// one for every piece, a column of height + 1 bits per column, bottom row at
+// the column's lowest bit. The spare bit on top of each column is never set:
+// a run of pieces that would wrap from one column into the next crosses it,
+// so shifting a bitboard never joins cells that are not neighbours.
+//
+// Boards of up to 64 bits use a 64-bit word, larger ones (up to 128) a
+// 128-bit word. `Num` is the winning length when it is fixed at compile time
+// (the usual 4, whose runs the compiler unrolls), or 0 for any length.
+#pragma once
+
+#include <cstdint>
+
+namespace zel::solver {
+
+using Word128 = unsigned __int128;
+
+constexpr int MAX_BOARD_BITS = 128;
+constexpr int MAX_COLUMNS = 64;  // height >= 1 gives at most 128 / 2 columns
+
+// Bits set, by adding neighbouring counts: the package's baseline processor
+// has no population count instruction, and the library call costs more.
+inline int popcount(std::uint64_t word) {
+    word -= (word >> 1) & 0x5555555555555555ull;
+    word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((word * 0x0101010101010101ull) >> 56);
+}
+inline int popcount(Word128 word) {
+    return popcount(static_cast<std::uint64_t>(word)) + popcount(static_cast<std::uint64_t>(word >> 64));
+}
+
+// The board's dimensions and the masks derived from them, one set per word
+// type, filled before a solve.
+template <class Word>
+struct Shape {
+    int width, height, num;
+    int cells;    // width * height
+    Word bottom;  // the bottom cell of every column
+    Word board;   // every cell, no spare bit
+    Word column_bottom[MAX_COLUMNS];
+    // Which directions can hold a line at all; the others are skipped, which
+    // also keeps every shift below the word's width.
+    bool vertical, horizontal, diagonal;
+};
+
+template <class Word>
+inline Shape<Word> shape;
+
+template <class Word>
+void set_shape(int width, int height, int num) {
+    Shape<Word> &s = shape<Word>;
+    s.width = width;
+    s.height = height;
+    s.num = num;
+    s.cells = width * height;
+    s.bottom = 0;
+    s.board = 0;
+    const Word column_cells = (Word{1} << height) - 1;
+    for (int c = 0; c < width; ++c) {
+        s.column_bottom[c] = Word{1} << (c * (height + 1));
+        s.bottom |= s.column_bottom[c];
+        s.board |= column_cells << (c * (height + 1));
+    }
+    s.vertical = num <= height;
+    s.horizontal = num <= width;
+    s.diagonal = num <= width && num <= height;
+}
+
+template <class Word, int Num>
+struct Position {
+    Word mine;  // the pieces of the side to move
+    Word mask;  // every piece
+    // The same position with the columns in mirror order, for the key.
+    Word mirror_mine, mirror_mask;
+    int moves;  // pieces on the board
+
+    static int num() { return Num ? Num : shape<Word>.num; }
+
+    Word playable() const { return (mask + shape<Word>.bottom) & shape<Word>.board; }
+
+    // The empty cells that would complete a line of `stones`: for each
+    // direction, a run of a pieces on one side and num - 1 - a on the other.
+    static Word winning_cells(Word stones, Word mask) {
+        const Shape<Word> &s = shape<Word>;
+        Word cells = 0;
+        if constexpr (Num == 4) {
+            if (s.vertical) cells = (stones << 1) & (stones << 2) & (stones << 3);
+            if (s.horizontal) cells |= four_in_line(stones, s.height + 1);
+            if (s.diagonal) cells |= four_in_line(stones, s.height) | four_in_line(stones, s.height + 2);
+        } else {
+            const int n = num();
+            if (s.vertical) {  // only pieces below an empty cell
+                Word run = ~Word{0};
+                for (int a = 1; a < n; ++a) run &= stones << a;
+                cells |= run;
+            }
+            const int shifts[3] = {s.height + 1, s.height, s.height + 2};  // across, falling, rising
+            for (int d = 0; d < 3; ++d) {
+                if (d == 0 ? !s.horizontal : !s.diagonal) continue;
+                const int shift = shifts[d];
+                // after[b]: the b cells after the cell hold pieces.
+                Word after[MAX_BOARD_BITS];
+                after[0] = ~Word{0};
+                for (int b = 1; b < n; ++b) after[b] = after[b - 1] & (stones >> (b * shift));
+                Word before = ~Word{0};  // the a cells before it
+                for (int a = 0; a < n; ++a) {
+                    if (a > 0) before &= stones << (a * shift);
+                    cells |= before & after[n - 1 - a];
+                }
+            }
+        }
+        return cells & s.board & ~mask;
+    }
+
+    // For four in a row along one direction: three of the four cells of a
+    // line held, on either side of the cell.
+    static Word four_in_line(Word stones, int shift) {
+        const Word two_before = (stones << shift) & (stones << 2 * shift);
+        const Word two_after = (stones >> shift) & (stones >> 2 * shift);
+        return (two_before & ((stones << 3 * shift) | (stones >> shift))) |
+               (two_after & ((stones >> 3 * shift) | (stones << shift)));
+    }
+
+    Word own_winning_cells() const { return winning_cells(mine, mask); }
+    Word opponent_winning_cells() const { return winning_cells(mine ^ mask, mask); }
+
+    bool can_win_at_once() const { return (own_winning_cells() & playable()) != 0; }
+
+    // The moves after which the opponent cannot complete a line at once:
+    // none when the opponent has two cells to complete one, only the block
+    // when it has one, and never the cell under one of its cells.
+    Word non_losing_moves() const {
+        Word moves = playable();
+        const Word threats = opponent_winning_cells();
+        const Word forced = moves & threats;
+        if (forced) {
+            if (forced & (forced - 1)) return 0;
+            moves = forced;
+        }
+        return moves & ~(threats >> 1);
+    }
+
+    // How many cells would complete a line of the side to move after `move`.
+    int threats_after(Word move) const { return popcount(winning_cells(mine | move, mask | move)); }
+
+    // The position after the side to move drops into `column`, the cell
+    // being `move`; the other side is then to move.
+    Position after(int column, Word move) const {
+        const Shape<Word> &s = shape<Word>;
+        Position next;
+        next.mine = mine ^ mask;
+        next.mask = mask | move;
+        next.mirror_mine = mirror_mine ^ mirror_mask;
+        next.mirror_mask = mirror_mask | (mirror_mask + s.column_bottom[s.width - 1 - column]);
+        next.moves = moves + 1;
+        return next;
+    }
+
+    // A key that tells every position apart: in each column, the pieces of
+    // the side to move below a single 1 just above the column's top piece,
+    // less one per column (the sum of bottom bits, the same for all). A
+    // position and its mirror image share the smaller of their two keys.
+    Word key() const {
+        const Word own = mine + mask;
+        const Word mirrored = mirror_mine + mirror_mask;
+        return own < mirrored ? own : mirrored;
+    }
+
+    Word column_move(int column) const { return playable() & column_mask(column); }
+    static Word column_mask(int column) {
+        const Shape<Word> &s = shape<Word>;
+        return ((Word{1} << s.height) - 1) << (column * (s.height + 1));
+    }
+};
+
+}  // namespace zel::solver
