@@ -1,9 +1,12 @@
 // Writes the positions of the solver's benchmark: 7 x 6 positions from
 // random games, solved once to put each in its class by the moves played
 // and the moves left with perfect play (to the winning piece, or to the
-// full board for a draw). One a line: the moves, the moves played and the
-// moves left. The output is committed (solver_positions.txt), so that every
-// run of the benchmark solves the same positions.
+// full board for a draw). One a line, in the order found: the moves, the
+// moves played and the moves left; progress goes to standard error. The
+// output is committed (solver_positions.txt), so that every run of the
+// benchmark solves the same positions. Random games rarely reach the
+// beginning classes' easy and medium positions: the committed file comes
+// from a run stopped after 20 minutes, with every position found by then.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -59,37 +62,48 @@ std::string random_game(std::mt19937 &random, int moves) {
     return game;
 }
 
+// A solve that takes more than SOLVE_SECONDS is stopped and its position
+// left out, so that writing the file takes minutes, not days; the hardest
+// positions are thus missing from the hardest class.
+constexpr int SOLVE_SECONDS = 10;
+int polls;
+void stop_long_solves() {
+    if (++polls >= SOLVE_SECONDS) zel_stop_search();
+}
+
 }  // namespace
 
 int main() {
+    zel_set_poll(stop_long_solves, 1000);
+    std::printf("# 7 x 6 positions from random games: moves, moves played, moves left with perfect play\n");
     std::mt19937 random(20261218);
     std::vector<std::vector<std::string>> found(std::size(classes));
-    for (bool done = false; !done;) {
-        done = true;
-        for (std::size_t k = 0; k < std::size(classes); ++k) {
-            const Class &c = classes[k];
-            if (static_cast<int>(found[k].size()) >= c.wanted) continue;
-            done = false;
+    // Class by class, the cheap ones first; a position drawn for one class
+    // is filed in whichever class it belongs to.
+    for (std::size_t k = 0; k < std::size(classes); ++k) {
+        const Class &c = classes[k];
+        while (static_cast<int>(found[k].size()) < c.wanted) {
             const int played = c.played_from + static_cast<int>(random() % (c.played_to - c.played_from + 1));
             const std::string game = random_game(random, played);
             if (game.empty()) continue;
             int value = 0;
-            zel_solve_position(played % 2, &value);
+            polls = 0;
+            const bool solved = zel_solve_position(played % 2, &value);
             zel_finish_game();
+            if (!solved) continue;
             const int left = value == 0 ? CELLS - played : (value > 0 ? ZEL_WIN_VALUE - value : ZEL_WIN_VALUE + value);
-            // Filed in its own class, whichever class it was drawn for.
             for (std::size_t j = 0; j < std::size(classes); ++j) {
                 const Class &d = classes[j];
                 if (played >= d.played_from && played <= d.played_to && left >= d.left_from && left <= d.left_to &&
-                    static_cast<int>(found[j].size()) < d.wanted)
+                    static_cast<int>(found[j].size()) < d.wanted) {
                     found[j].push_back(game + " " + std::to_string(played) + " " + std::to_string(left));
+                    // Each as it is found, so that a stopped run keeps what it found.
+                    std::printf("%s\n", found[j].back().c_str());
+                    std::fflush(stdout);
+                    std::fprintf(stderr, "%s: %zu\n", d.name, found[j].size());
+                }
             }
         }
-    }
-    std::printf("# 7 x 6 positions from random games: moves, moves played, moves left with perfect play\n");
-    for (std::size_t k = 0; k < std::size(classes); ++k) {
-        std::printf("# %s\n", classes[k].name);
-        for (const std::string &line : found[k]) std::printf("%s\n", line.c_str());
     }
     return 0;
 }

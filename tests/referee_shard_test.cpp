@@ -96,7 +96,7 @@ PlayedMatch play(std::vector<Player> players, int games_per_pairing, const std::
     settings.paired = openings.size() > 1;
     settings.schedule = Schedule(pairs_of(settings.pairings), games_per_pairing, openings);
     settings.sprt = SprtTest{-20, 20, 0.05, 0.05};
-    ScratchDir root;
+    ::ScratchDir root;
     Console console(false);
     // Every player plays at random here, whatever it is named as.
     std::vector<Player> random(settings.players.size(), Player{"random", PlayerKind::random, ""});
@@ -116,13 +116,12 @@ std::string single_referee_report(const PlayedMatch &match) {
     std::vector<bool> timed;
     for (const Player &player : match.settings.players) timed.push_back(player.kind == PlayerKind::program);
     Standings standings(timed, match.settings.pairings);
-    for (const GameRecord &record : match.records)
-        standings.add(match.settings.schedule.game(record.game - 1), record);
+    for (const GameRecord &record : match.records) standings.add(match.settings.schedule.game(record.game - 1), record);
     return final_report({match.settings.players, match.settings.paired, match.settings.sprt}, standings);
 }
 
 // The records of each shard in a file of its own, in an order of their own.
-std::vector<std::string> shard_files(const PlayedMatch &match, int count, const ScratchDir &dir) {
+std::vector<std::string> shard_files(const PlayedMatch &match, int count, const ::ScratchDir &dir) {
     std::vector<std::string> files, contents(static_cast<std::size_t>(count));
     std::vector<GameRecord> shuffled = match.records;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(count));
@@ -171,7 +170,7 @@ TEST(RefereeMerge, ShardsGiveTheReportOfOneRefereeOverTheSameGames) {
         const std::string expected = single_referee_report(c.match);
         ASSERT_NE(expected.find("sprt: LLR "), std::string::npos) << expected;
         for (int count : {1, 3, 8}) {
-            ScratchDir dir;
+            ::ScratchDir dir;
             EXPECT_EQ(merged_report(c.match.settings, shard_files(c.match, count, dir), nullptr), expected)
                 << count << " shards";
         }
@@ -180,7 +179,7 @@ TEST(RefereeMerge, ShardsGiveTheReportOfOneRefereeOverTheSameGames) {
 
 TEST(RefereeMerge, AShardRunAgainCountsOnce) {
     const PlayedMatch match = play({program("new"), program("old")}, 30, {{3}, {2, 4}});
-    ScratchDir dir;
+    ::ScratchDir dir;
     std::vector<std::string> files = shard_files(match, 4, dir);
     // Shard 2 played again, and one game of shard 3 written twice in its file.
     const std::string again = dir / "shard-2-again.jsonl";
@@ -228,7 +227,7 @@ TEST(RefereeMerge, RefusesALineThatIsNoRecordOfTheMatchWithItsFileAndLine) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.second_line);
-        ScratchDir dir;
+        ::ScratchDir dir;
         const std::string path = dir / "shard.jsonl";
         write_file(path, good + c.second_line + "\n" + good);
         std::vector<SourceLine> lines;
@@ -243,7 +242,7 @@ TEST(RefereeMerge, RefusesALineThatIsNoRecordOfTheMatchWithItsFileAndLine) {
 }
 
 TEST(RefereeMerge, AGrowingFileGivesWholeLinesAsTheyAreWritten) {
-    ScratchDir dir;
+    ::ScratchDir dir;
     const std::string path = dir / "shard.jsonl";
     GrowingFile file(path);
     std::vector<SourceLine> lines;
@@ -272,7 +271,7 @@ TEST(RefereeMerge, AGrowingFileGivesWholeLinesAsTheyAreWritten) {
 }
 
 TEST(RefereeMerge, ADirectoryGivesItsRecordFilesInNameOrder) {
-    ScratchDir dir;
+    ::ScratchDir dir;
     for (const char *name : {"shard-2.jsonl", "shard-10.jsonl", "shard-1.jsonl", "shard-1.out", "notes"})
         write_file(dir / name, "");
     std::string problem;

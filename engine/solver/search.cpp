@@ -86,6 +86,16 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
         children[i] = position.after(order.moves[i].column, order.moves[i].cell);
         prefetch(children[i].key());
     }
+    // A child that the table already knows to refute this position ends
+    // the search before any child is searched.
+    if (use_table && cells - moves - 1 > TABLE_HORIZON)
+        for (int i = 0; i < order.count; ++i) {
+            const int value = -probe(children[i].key()).upper;
+            if (value >= beta) {
+                store_lower(key, cells - moves, value, order.moves[i].column);
+                return value;
+            }
+        }
     for (int i = 0; i < order.count; ++i) {
         const int value = -negamax(children[i], -beta, -alpha);
         if (stopped) return 0;  // nothing found after a stop goes into the table
@@ -108,12 +118,19 @@ int solve(const Position<Word, Num> &position) {
     if (position.can_win_at_once()) return cells - moves;
     // The value lies between a loss to the opponent's next piece and a win
     // with this side's second piece from now. Null windows narrow the
-    // interval: first whether the side wins, draws or loses, then halving.
+    // interval.
     int lowest = -(cells - moves - 1), highest = cells - moves - 2;
     if (highest < lowest) highest = lowest;
     while (lowest < highest) {
+        // Halving, except that a probe on one side of 0 goes at least half
+        // way out to that side's end of the interval: the first probes ask
+        // whether the game is lost or won soon, which is quick to answer
+        // (fewer nodes, measured).
         int probe_value = lowest + (highest - lowest) / 2;
-        if (lowest < 0 && highest > 0) probe_value = 0;
+        if (probe_value <= 0 && lowest / 2 < probe_value)
+            probe_value = lowest / 2;
+        else if (probe_value >= 0 && highest / 2 > probe_value)
+            probe_value = highest / 2;
         // Is the value above probe_value?
         const int value = negamax(position, probe_value, probe_value + 1);
         if (stopped) return 0;
