@@ -121,7 +121,19 @@ int solve(const Position<Word, Num> &position) {
     // interval.
     int lowest = -(cells - moves - 1), highest = cells - moves - 2;
     if (highest < lowest) highest = lowest;
+    // Only some values can be the position's: a win of the side to move
+    // comes with one of its own pieces, a loss with one of the opponent's,
+    // so every other value on each side of 0 is out. The interval's ends
+    // move onto values that can be, which spares the probes between them.
+    const auto can_be = [&](int value) {
+        if (value == 0) return true;
+        const int k = value > 0 ? cells + 1 - value : cells + 1 + value;  // the piece that completes the line
+        return (k - moves) % 2 == (value > 0 ? 1 : 0);
+    };
     while (lowest < highest) {
+        while (!can_be(lowest)) ++lowest;
+        while (!can_be(highest)) --highest;
+        if (lowest >= highest) break;
         // Halving, except that a probe on one side of 0 goes at least half
         // way out to that side's end of the interval: the first probes ask
         // whether the game is lost or won soon, which is quick to answer
