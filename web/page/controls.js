@@ -1,13 +1,16 @@
 // Everything around the board: the settings, the move string, the buttons,
 // the status lines and the score bar.
 
+import { enginePlays, PLAYER_NAMES } from './game.js';
 import { hintSummary } from './hints.js';
 import { checkBudget, checkShape, MAX_LEVEL } from './settings.js';
 
-const PLAYER_NAMES = ['Blue', 'Orange'];
-
 const duration = (ms) =>
     ms < 1 ? 'under 1 ms' : ms < 1000 ? `${Math.round(ms)} ms` : `${(ms / 1000).toFixed(2)} s`;
+const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
+
+// Why the engine's search ended, for the line about its move.
+const STOPPED = { budget: ', stopped by the time budget.', you: ', stopped by Move now.', none: '.' };
 
 export class Controls {
     constructor(document) {
@@ -15,32 +18,46 @@ export class Controls {
         this.element = {
             status: $('status'), message: $('message'), searchInfo: $('search-info'), hintInfo: $('hint-info'),
             scores: [$('score-0'), $('score-1')], scoreBar: $('score-bar'),
-            newGame: $('new-game'), takeBack: $('take-back'),
-            moveForm: $('move-form'), moveString: $('move-string'), copy: $('copy'),
+            thinking: $('thinking'), thinkingProgress: $('thinking-progress'), thinkingTime: $('thinking-time'),
+            moveNow: $('move-now'),
+            newGame: $('new-game'), takeBack: $('take-back'), mode: $('mode'),
+            stepBack: $('step-back'), stepForward: $('step-forward'), playOn: $('play-on'),
+            moveForm: $('move-form'), moveString: $('move-string'), copy: $('copy'), copyLink: $('copy-link'),
             width: $('width'), height: $('height'), num: $('num'), first: $('first'),
             level: $('level'), budget: $('budget'), hints: $('hints'),
+            boardError: $('board-error'), engineError: $('engine-error'),
         };
         for (let level = 1; level <= MAX_LEVEL; ++level) {
             this.element.level.add(new Option(String(level), String(level), level === 8, level === 8));
         }
     }
 
-    // Handlers: { newGame(), takeBack(), setUp(text), copy(text), budgetChanged(), levelChanged(),
-    // hintsChanged() }. The level and the budget serve the engine's moves and the hints.
+    // Handlers: { newGame(), takeBack(), moveNow(), modeChanged(), step(delta), playOn(),
+    // setUp(text), copy(text), copyLink(), budgetChanged(), levelChanged(), hintsChanged() }.
+    // The level and the budget serve the engine's moves and the hints.
     connect(handlers) {
         const e = this.element;
         e.newGame.addEventListener('click', () => handlers.newGame());
         e.takeBack.addEventListener('click', () => handlers.takeBack());
+        e.moveNow.addEventListener('click', () => handlers.moveNow());
+        e.mode.addEventListener('change', () => handlers.modeChanged());
+        e.stepBack.addEventListener('click', () => handlers.step(-1));
+        e.stepForward.addEventListener('click', () => handlers.step(1));
+        e.playOn.addEventListener('click', () => handlers.playOn());
         e.moveForm.addEventListener('submit', (event) => {
             event.preventDefault();
             handlers.setUp(e.moveString.value);
         });
         e.copy.addEventListener('click', () => handlers.copy(e.moveString.value));
+        e.copyLink.addEventListener('click', () => handlers.copyLink());
+        // A budget out of range is refused as it is typed, beside its field.
+        e.budget.addEventListener('input', () => this.checkBudgetField());
         e.budget.addEventListener('change', () => {
-            const { error } = checkBudget(Number(e.budget.value));
-            this.showMessage(error || '');
-            if (!error) handlers.budgetChanged();
+            if (this.checkBudgetField()) handlers.budgetChanged();
         });
+        for (const field of this.boardFields()) {
+            field.addEventListener('input', () => this.markField(e.boardError, this.boardFields(), null, ''));
+        }
         e.level.addEventListener('change', () => handlers.levelChanged());
         e.hints.addEventListener('change', () => handlers.hintsChanged());
     }
@@ -49,14 +66,67 @@ export class Controls {
         return this.element.hints.checked;
     }
 
-    // The shape and who moves first for a new game, or { error }.
+    mode() {
+        return this.element.mode.value;
+    }
+
+    boardFields() {
+        return [this.element.width, this.element.height, this.element.num];
+    }
+
+    // The settings kept across reloads, and setting them back.
+    preferences() {
+        const e = this.element;
+        return { level: e.level.value, budget: e.budget.value, hints: e.hints.checked };
+    }
+
+    applyPreferences({ level, budget, hints }) {
+        const e = this.element;
+        if ([...e.level.options].some((option) => option.value === level)) e.level.value = level;
+        if (typeof budget === 'string') e.budget.value = budget;
+        if (typeof hints === 'boolean') e.hints.checked = hints;
+        this.checkBudgetField();
+    }
+
+    // The fields of the board and the players set to those of `game`.
+    showGame(game) {
+        const e = this.element;
+        e.width.value = String(game.width);
+        e.height.value = String(game.height);
+        e.num.value = String(game.num);
+        e.mode.value = game.mode;
+        if (game.mode === 'engine') e.first.value = game.human === 0 ? 'human' : 'engine';
+        this.markField(e.boardError, this.boardFields(), null, '');
+    }
+
+    // Marks `field` (one of `fields`, or null for none) as at fault, and
+    // shows `message` in `line`, next to the fields.
+    markField(line, fields, field, message) {
+        for (const each of fields) {
+            if (each === field) each.setAttribute('aria-invalid', 'true');
+            else each.removeAttribute('aria-invalid');
+        }
+        line.textContent = message;
+    }
+
+    // True when the budget typed is one the engine can use; else says why.
+    checkBudgetField() {
+        const e = this.element;
+        const { error } = checkBudget(Number(e.budget.value));
+        this.markField(e.engineError, [e.budget], error ? e.budget : null, error || '');
+        return !error;
+    }
+
+    // The shape and the players for a new game, or { error } after marking
+    // the field at fault.
     readNewGame() {
         const e = this.element;
         const number = (input) => (input.value.trim() === '' ? NaN : Number(input.value));
         const shape = { width: number(e.width), height: number(e.height), num: number(e.num) };
-        const error = checkShape(shape);
-        if (error) return { error };
-        return { ...shape, human: e.first.value === 'human' ? 0 : 1 };
+        const problem = checkShape(shape);
+        this.markField(e.boardError, this.boardFields(), problem && e[problem.field], problem ? problem.message : '');
+        if (problem) return { error: problem.message };
+        return { ...shape, mode: e.mode.value, human: e.first.value === 'human' ? 0 : 1 };
     }
 
     // The level and time budget for the engine's next move, or { error }.
@@ -66,32 +136,58 @@ export class Controls {
         return { level: Number(this.element.level.value), budgetMs: budget.budgetMs };
     }
 
-    showMessage(text) {
+    // A message about the game: tone 'error' for what was refused, 'note'
+    // for what was done.
+    showMessage(text, tone = 'error') {
         this.element.message.textContent = text;
+        this.element.message.dataset.tone = tone;
     }
 
-    // view: { game, position, thinking, enginesTurn, canTakeBack, search, hints, moveString }
+    // The engine's search as it goes: time used against the time per move.
+    // thinking: null or { started, budgetMs, stopping } (performance.now() ms).
+    renderThinking(thinking) {
+        const e = this.element;
+        e.thinking.toggleAttribute('data-off', !thinking);
+        e.moveNow.disabled = !thinking || Boolean(thinking.stopping);
+        if (!thinking) return;
+        const used = Math.min(performance.now() - thinking.started, thinking.budgetMs);
+        e.thinkingProgress.max = thinking.budgetMs;
+        e.thinkingProgress.value = used;
+        e.thinkingTime.textContent = thinking.stopping ? 'Moving now…' : `${seconds(used)} of ${seconds(thinking.budgetMs)}`;
+    }
+
+    // view: { game, position, toMove, thinking, reviewing, line, at, canTakeBack, search, hints,
+    // moveString }
     render(view) {
         const e = this.element;
         const { game, position } = view;
+        const againstEngine = game.mode === 'engine';
         const who = (player) => (player === game.human ? 'you' : 'engine');
-        const name = (player) => `${PLAYER_NAMES[player]} (${who(player)})`;
+        const name = (player) => (againstEngine ? `${PLAYER_NAMES[player]} (${who(player)})` : PLAYER_NAMES[player]);
+        const colour = (player) => PLAYER_NAMES[player].toLowerCase();
+        const enginesTurn = enginePlays(game, view.toMove);
 
         const state =
             position.winner !== null ? 'won'
             : position.full ? 'draw'
             : view.thinking ? 'thinking'
-            : view.enginesTurn ? 'waiting'
+            : enginesTurn && view.reviewing ? 'paused'
+            : enginesTurn ? 'waiting'
             : 'your-move';
-        const colour = (player) => PLAYER_NAMES[player].toLowerCase();
+        const winner =
+            !againstEngine ? `${PLAYER_NAMES[position.winner]} wins.`
+            : position.winner === game.human ? 'You win.'
+            : 'The engine wins.';
         e.status.textContent = {
-            won: position.winner === game.human ? 'You win.' : 'The engine wins.',
+            won: winner,
             draw: 'Draw: the board is full.',
-            thinking: `The engine (${colour(1 - game.human)}) is thinking…`,
-            waiting: 'The engine waits for a time per move it can use.',
-            'your-move': `Your move (${colour(game.human)}).`,
+            thinking: `The engine (${colour(view.toMove)}) is thinking…`,
+            paused: 'The engine moves here once you play on from here.',
+            waiting: 'The engine waits for a time per move it can use (0.1 to 60 seconds).',
+            'your-move': againstEngine ? `Your move (${colour(view.toMove)}).` : `${PLAYER_NAMES[view.toMove]} to move.`,
         }[state];
         e.status.dataset.state = state;
+        this.renderThinking(view.thinking);
 
         const [s0, s1] = position.scores;
         const share = s0 + s1 > 0 ? (100 * s0) / (s0 + s1) : 50;
@@ -103,13 +199,18 @@ export class Controls {
 
         const search = view.search;
         e.searchInfo.textContent = search
-            ? `Engine played column ${search.column + 1} in ${duration(search.elapsedMs)}` +
-              (search.budgetRanOut ? ', stopped by the time budget.' : '.')
+            ? `Engine played column ${search.column + 1} in ${duration(search.elapsedMs)}${STOPPED[search.stoppedBy]}`
             : '';
 
         e.hintInfo.textContent = hintSummary(view.hints);
+        // Analysis always shows the hints; the switch keeps your choice for the other modes.
+        e.hints.disabled = game.mode === 'analysis';
 
         e.takeBack.disabled = !view.canTakeBack;
+        e.stepBack.disabled = view.at === 0;
+        e.stepForward.disabled = view.at === view.line.length;
+        e.playOn.disabled = !view.reviewing;
+        e.mode.value = game.mode;
         // Not while you type in it; a refused string is replaced by showMoveString.
         if (document.activeElement !== e.moveString) e.moveString.value = view.moveString;
     }

@@ -1,6 +1,8 @@
 // Rules the page applies to its list of moves. Player 0 always makes the
 // first move; the moves alternate, so the list alone says whose turn it is.
 
+export const PLAYER_NAMES = ['Blue', 'Orange'];
+
 export function playerToMove(moves) {
     return moves.length % 2;
 }
@@ -14,12 +16,23 @@ export function columnIsFull(position, column) {
     return cells[cells.length - 1] !== null;
 }
 
-// The length of the list after taking back: everything from the human's
-// last move on goes, so that it is the human's turn again in the position
-// before that move. Null when the human has not moved yet.
-export function lengthAfterTakeBack(moves, human) {
+// How a game is played: against the engine, which plays the side that is
+// not `human`; by two people on one screen; or in analysis, both sides by
+// you with hints. Only against the engine does any side move by itself.
+export const MODES = ['engine', 'two', 'analysis'];
+
+export function enginePlays(game, player) {
+    return game.mode === 'engine' && player !== game.human;
+}
+
+// The length of the list after taking back: against the engine everything
+// from the human's last move on goes, so that it is the human's turn again
+// in the position before that move; between people only the last move goes.
+// Null when there is nothing of yours to take back.
+export function lengthAfterTakeBack(moves, game) {
+    if (game.mode !== 'engine') return moves.length > 0 ? moves.length - 1 : null;
     for (let index = moves.length - 1; index >= 0; --index) {
-        if (index % 2 === human) return index;
+        if (index % 2 === game.human) return index;
     }
     return null;
 }

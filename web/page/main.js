@@ -1,130 +1,207 @@
 // The page: one list of moves, from which the board and everything around it
-// are drawn again after every change. The engine runs in its worker and is
-// asked about every new list of moves, for its move or, with hints on, for
-// the value of each column for yours; the page never calls it directly.
+// are drawn again after every change. The list holds every move played; the
+// board shows the first `at` of them, fewer while you step back. The engine
+// runs in its worker and is asked about every new position, for its move or
+// for the value of each column for a person's; the page never calls it
+// directly.
 
 /* global ZEL_WORKER_SOURCE */
+import { formatAddress, parseAddress } from './address.js';
 import { BoardView } from './board_view.js';
 import { Controls } from './controls.js';
 import { Cancelled, EngineClient } from './engine_client.js';
-import { columnIsFull, isOver, lengthAfterTakeBack, playerToMove } from './game.js';
+import { columnIsFull, enginePlays, isOver, lengthAfterTakeBack, playerToMove } from './game.js';
 import { bestColumns, describeValue } from './hints.js';
 import { formatMoves, parseMoves } from './move_string.js';
+import { MoveListView } from './move_list.js';
+import { loadPreferences, savePreferences } from './preferences.js';
 import { columnOfKey } from './settings.js';
 
 const engine = new EngineClient(ZEL_WORKER_SOURCE);
 const controls = new Controls(document);
-const board = new BoardView(
-    document.getElementById('column-labels'), document.getElementById('column-hints'), document.getElementById('board'), humanMove,
-);
+const $ = (id) => document.getElementById(id);
+const board = new BoardView($('rack'), $('column-labels'), $('column-hints'), $('board'), humanMove);
+const moveList = new MoveListView($('move-list'), (at) => goTo(at));
 
 const state = {
-    game: null,      // { width, height, num, human }: human is the player (0 or 1) you play
-    moves: [],       // 0-based columns, player 0 first
-    position: null,  // the engine's reply for `moves`
-    waiting: false,  // a position request is out
-    thinking: false, // the engine is choosing its move
-    search: null,    // the engine's last move: { column, elapsedMs, budgetRanOut }
-    hints: null,     // for your move: { pending }, { error } or { values, level, wanted }
+    game: null,      // { width, height, num, mode, human }: see game.js
+    line: [],        // every move of the game, 0-based columns, player 0 first
+    at: 0,           // how many of them are on the board
+    position: null,  // the engine's reply for the moves on the board
+    waiting: null,   // the { line, at } asked for while a position request is out
+    thinking: null,  // the engine's search: { level, budgetMs, started, stopping }
+    search: null,    // the engine's last move: { index, column, elapsedMs, stoppedBy }
+    hints: null,     // for a person's move: { pending }, { error } or { values, level, wanted }
     hintsAsked: 0,   // counts hint requests, so that stale replies are dropped
     change: 0,       // counts changes of the game, so that stale replies are dropped
 };
+
+const shown = () => state.line.slice(0, state.at);
+const reviewing = () => state.at < state.line.length;
+const enginesTurn = () => enginePlays(state.game, playerToMove(shown()));
+const hintsWanted = () => state.game.mode === 'analysis' || controls.hintsOn();
 
 function gameRequest(moves) {
     const { width, height, num } = state.game;
     return { game: { width, height, num, moves } };
 }
 
-// The current game with the level and budget of `search` (controls.readSearch).
-const searchRequest = (search) => ({ ...gameRequest(state.moves), level: search.level, budget_ms: search.budgetMs });
+// The position shown with the level and budget of `search` (controls.readSearch).
+const searchRequest = (search, budgetMs = search.budgetMs) => ({
+    ...gameRequest(shown()), level: search.level, budget_ms: budgetMs,
+});
 
 // Per column what the board shows above it, or null for no row of hints.
 function hintCells() {
-    if (!controls.hintsOn()) return null;
+    if (!hintsWanted()) return null;
     const values = state.hints && state.hints.values;
     if (!values) return Array(state.game.width).fill(null);
     const best = bestColumns(values);
     return values.map((value, column) => ({ ...describeValue(value), best: best.has(column) }));
 }
 
+// The address holds the game; replacing it adds no entry to the history.
+function saveAddress() {
+    const address = formatAddress(state.game, state.line, state.at);
+    if (location.hash !== address) history.replaceState(null, '', address);
+}
+
 function render() {
     if (!state.position) return;
     const { width, height } = state.game;
-    board.render(width, height, state.moves, state.position, hintCells());
+    const moves = shown();
+    board.render(width, height, moves, state.position, hintCells());
+    moveList.render(state.line, state.at);
     controls.render({
         game: state.game,
         position: state.position,
+        toMove: playerToMove(moves),
         thinking: state.thinking,
-        enginesTurn: playerToMove(state.moves) !== state.game.human,
-        canTakeBack: lengthAfterTakeBack(state.moves, state.game.human) !== null,
+        reviewing: reviewing(),
+        line: state.line,
+        at: state.at,
+        canTakeBack: lengthAfterTakeBack(moves, state.game) !== null,
         search: state.search,
         hints: state.hints,
-        moveString: formatMoves(state.moves, width),
+        moveString: formatMoves(moves, width),
     });
+}
+
+// The time used is shown as it goes while the engine searches.
+let ticker = null;
+function tick() {
+    if (!state.thinking) {
+        clearInterval(ticker);
+        ticker = null;
+    }
+    controls.renderThinking(state.thinking);
+}
+function startTicker() {
+    if (ticker === null) ticker = setInterval(tick, 100);
 }
 
 function reportFailure(error) {
     if (error instanceof Cancelled) return;
-    state.waiting = state.thinking = false;
+    state.waiting = null;
+    state.thinking = null;
     controls.showMessage(`Something went wrong: ${error.message}`);
     render();
 }
 
-// Makes `moves` the game, after the engine has checked them; returns the
-// refusal of the engine, or null. Ends any search of the engine first.
-async function setMoves(moves) {
+// Makes `line` the game with its first `at` moves on the board, after the
+// engine has checked them; returns the refusal of the engine, or null. Ends
+// any search of the engine first. With `check`, every move of the line is
+// checked, not only those shown.
+async function show(line, at, { check = false } = {}) {
     const change = ++state.change;
     engine.cancel();
-    state.thinking = false;
+    state.thinking = null;
     state.hints = null;
-    state.waiting = true;
-    const reply = await engine.request('position', gameRequest(moves));
+    state.waiting = { line, at };
+    const ask = async (moves) => (await engine.request('position', gameRequest(moves))).position;
+    if (check && at < line.length) {
+        const whole = await ask(line);
+        if (change !== state.change) return null;
+        if (whole.refused) {
+            state.waiting = null;
+            return whole.refused;
+        }
+    }
+    const position = await ask(line.slice(0, at));
     if (change !== state.change) return null;
-    state.waiting = false;
-    if (reply.position.refused) return reply.position.refused;
-    state.moves = moves;
-    state.position = reply.position;
-    if (moves.length === 0) state.search = null;
+    state.waiting = null;
+    if (position.refused) return position.refused;
+    state.line = line;
+    state.at = at;
+    state.position = position;
+    // The line about the engine's move goes with the move.
+    const search = state.search;
+    if (search && !(search.index < at && line[search.index] === search.column)) state.search = null;
+    saveAddress();
     render();
     nextTurn(change).catch(reportFailure);
     return null;
 }
 
-// After every change of the position: the engine's move, or the hints for yours.
+// After every change of the position: the engine's move when it is its turn
+// in the game as played, or else the hints for a person's move.
 function nextTurn(change) {
-    return playerToMove(state.moves) === state.game.human ? hintTurn() : engineTurn(change);
+    return !isOver(state.position) && !reviewing() && enginesTurn() ? engineTurn(change) : hintTurn();
 }
 
 async function engineTurn(change) {
-    if (isOver(state.position)) return;
+    // A budget out of range is marked at its field; the status says the
+    // engine waits for one it can use.
     const search = controls.readSearch();
-    if (search.error) {
-        controls.showMessage(`${search.error} Correct it, and the engine moves.`);
-        render();
-        return;
-    }
-    state.thinking = true;
+    if (search.error) return render();
+    state.thinking = { level: search.level, budgetMs: search.budgetMs, started: performance.now() };
     render();
+    startTicker();
     const reply = await engine.request('move', searchRequest(search));
     if (change !== state.change) return;
-    state.thinking = false;
+    await playEngineMove(reply, reply.elapsed_ms, reply.budget_ran_out ? 'budget' : 'none');
+}
+
+// Move now: nothing reaches the worker while the engine searches, so the
+// search is ended with the worker and asked again where it finishes at once:
+// at most at MOVE_NOW_LEVEL, and within MOVE_NOW_MS, after which the
+// engine's budget stops it as when its time per move runs out. What the
+// search cut short had found is lost.
+const MOVE_NOW_LEVEL = 8;  // a few milliseconds on 7 x 6
+const MOVE_NOW_MS = 100;
+
+async function moveNow() {
+    if (!state.thinking || state.thinking.stopping) return;
+    const { level, started } = state.thinking;
+    const change = ++state.change;
+    engine.cancel();
+    state.thinking = { ...state.thinking, stopping: true };
+    render();
+    const reply = await engine.request('move', searchRequest({ level: Math.min(level, MOVE_NOW_LEVEL) }, MOVE_NOW_MS));
+    if (change !== state.change) return;
+    await playEngineMove(reply, performance.now() - started, 'you');
+}
+
+async function playEngineMove(reply, elapsedMs, stoppedBy) {
+    state.thinking = null;
     if (reply.column >= 0) {
-        state.moves = [...state.moves, reply.column];
-        state.search = { column: reply.column, elapsedMs: reply.elapsed_ms, budgetRanOut: reply.budget_ran_out };
+        state.line = [...shown(), reply.column];
+        state.at = state.line.length;
+        state.search = { index: state.at - 1, column: reply.column, elapsedMs, stoppedBy };
     }
     state.position = reply.position;
+    saveAddress();
     render();
     await hintTurn();
 }
 
-// Asks for the hints of your move when they are on, ending any request for
-// earlier ones; a reply is shown only while it is the latest asked.
+// Asks for the hints of a person's move when they are wanted, ending any
+// request for earlier ones; a reply is shown only while it is the latest asked.
 async function hintTurn() {
     if (state.hints && state.hints.pending) engine.cancel();
     const asked = ++state.hintsAsked;
     state.hints = null;
-    const yourTurn = !isOver(state.position) && playerToMove(state.moves) === state.game.human;
-    if (!controls.hintsOn() || !yourTurn) return render();
+    if (!hintsWanted() || isOver(state.position) || enginesTurn()) return render();
     const search = controls.readSearch();
     if (search.error) {
         state.hints = { error: search.error };
@@ -141,29 +218,67 @@ async function hintTurn() {
 // The worker is free for hints: no position asked and no move searched.
 const idle = () => state.position && !state.waiting && !state.thinking;
 
+// A person's move. After stepping back it plays on from there: the later
+// moves go, unless it is the move that was played next, which keeps them.
 function humanMove(column) {
     if (!state.position || state.waiting || column >= state.game.width) return;
-    if (state.thinking) return controls.showMessage('The engine is thinking: wait for its move.');
+    if (state.thinking) return controls.showMessage('The engine is thinking: wait for its move, or press Move now.');
     if (isOver(state.position)) return controls.showMessage('The game is over: start a new game or take back.');
+    if (enginesTurn()) {
+        return controls.showMessage(
+            reviewing() ? 'It is the engine\'s move here: press Play on from here, or step on.'
+            : 'It is the engine\'s move: it waits for a time per move it can use.',
+        );
+    }
     if (columnIsFull(state.position, column)) return controls.showMessage(`Column ${column + 1} is full.`);
     controls.showMessage('');
-    setMoves([...state.moves, column]).catch(reportFailure);
+    const line = state.line[state.at] === column ? state.line : [...shown(), column];
+    show(line, state.at + 1).catch(reportFailure);
 }
 
 function newGame() {
     const game = controls.readNewGame();
-    if (game.error) return controls.showMessage(game.error);
+    if (game.error) return;  // shown beside the field at fault
     controls.showMessage('');
     state.game = game;
     state.search = null;
-    setMoves([]).catch(reportFailure);
+    show([], 0).catch(reportFailure);
 }
 
 function takeBack() {
-    const length = lengthAfterTakeBack(state.moves, state.game.human);
+    const length = lengthAfterTakeBack(shown(), state.game);
     if (length === null) return;
     controls.showMessage('');
-    setMoves(state.moves.slice(0, length)).catch(reportFailure);
+    show(state.line, length).catch(reportFailure);
+}
+
+// Shows the position after `at` of the moves played. While one is on its
+// way, its game is the one stepped through, so that quick steps add up.
+function goTo(at) {
+    if (!state.position) return;
+    const from = state.waiting || state;
+    if (at < 0 || at > from.line.length || at === from.at) return;
+    controls.showMessage('');
+    show(from.line, at).catch(reportFailure);
+}
+
+const step = (delta) => goTo((state.waiting || state).at + delta);
+
+// The moves after the position shown go, and the game goes on from it.
+function playOn() {
+    if (!reviewing()) return;
+    controls.showMessage('');
+    show(shown(), state.at).catch(reportFailure);
+}
+
+// Against the engine, after a game between people, you play the side to move.
+function modeChanged() {
+    const mode = controls.mode();
+    if (!state.position || mode === state.game.mode) return;
+    const human = mode === 'engine' && state.game.mode !== 'engine' ? playerToMove(shown()) : state.game.human;
+    state.game = { ...state.game, mode, human };
+    controls.showMessage('');
+    show(state.line, state.at).catch(reportFailure);
 }
 
 // Plays the pasted moves from an empty board. A string that cannot be
@@ -171,55 +286,108 @@ function takeBack() {
 async function setUp(text) {
     const parsed = parseMoves(text, state.game.width);
     if (parsed.error) return refuseMoveString(parsed.error);
-    const before = state.moves;
-    const refused = await setMoves(parsed.moves);
+    const { line, at } = state;
+    const refused = await show(parsed.moves, parsed.moves.length);
     if (!refused) return controls.showMessage('');
-    const move = `Move ${refused.index + 1} (column ${parsed.moves[refused.index] + 1})`;
-    refuseMoveString(
-        refused.reason === 'over' ? `${move} comes after the end of the game.` : `${move} cannot be played: the column is full.`,
-    );
+    refuseMoveString(describeRefusal(refused, parsed.moves));
     // Setting up ended any search of the engine: start it again.
-    await setMoves(before);
+    await show(line, at);
+}
+
+function describeRefusal(refused, moves) {
+    const move = `Move ${refused.index + 1} (column ${moves[refused.index] + 1})`;
+    return refused.reason === 'over' ? `${move} comes after the end of the game.` : `${move} cannot be played: the column is full.`;
 }
 
 function refuseMoveString(message) {
     controls.showMessage(message);
-    controls.showMoveString(formatMoves(state.moves, state.game.width));
+    controls.showMoveString(formatMoves(shown(), state.game.width));
 }
 
-async function copy(text) {
+async function copy(text, done, field = null) {
     try {
         await navigator.clipboard.writeText(text);
     } catch {
         // Without the clipboard interface, copy the selected field.
-        const field = document.getElementById('move-string');
-        field.select();
-        if (!document.execCommand('copy')) return controls.showMessage('Copying is not allowed here: select the moves and copy them.');
+        if (field) field.select();
+        if (!field || !document.execCommand('copy')) {
+            return controls.showMessage('Copying is not allowed here: select the text and copy it.');
+        }
     }
-    controls.showMessage('Moves copied.');
+    controls.showMessage(done, 'note');
 }
+
+// The game in the address, when it holds one the engine can play; else a
+// new game of the board's fields. Returns a promise of the game shown.
+async function openAddress() {
+    const address = parseAddress(location.hash);
+    if (address === null) return state.position ? undefined : newGame();
+    let problem = address.error;
+    if (!problem) {
+        const before = state.game;
+        state.game = address.game;
+        state.search = null;
+        const refused = await show(address.line, address.at, { check: true });
+        if (!refused) {
+            controls.showGame(address.game);
+            return controls.showMessage('');
+        }
+        problem = `The address's game cannot be played: ${describeRefusal(refused, address.line)}`;
+        state.game = before;
+    }
+    // A new game, or on with the one shown (whose search the engine's check ended).
+    if (!state.position) newGame();
+    else show(state.line, state.at).catch(reportFailure);
+    controls.showMessage(problem);
+}
+
+// Local storage may be missing, or refused when asked for.
+const storage = (() => {
+    try {
+        return window.localStorage;
+    } catch {
+        return null;
+    }
+})();
+const keepPreferences = () => savePreferences(storage, controls.preferences());
 
 controls.connect({
     newGame,
     takeBack,
+    moveNow: () => moveNow().catch(reportFailure),
+    modeChanged,
+    step,
+    playOn,
     setUp: (text) => setUp(text).catch(reportFailure),
-    copy,
+    copy: (text) => copy(text, 'Moves copied.', $('move-string')),
+    copyLink: () => copy(location.href, 'Link copied.'),
     // The engine's turn may have waited for a budget it could use; the hints
     // are asked again with the new budget.
     budgetChanged: () => {
+        keepPreferences();
         if (idle()) nextTurn(state.change).catch(reportFailure);
     },
     levelChanged: () => {
+        keepPreferences();
         if (idle()) hintTurn().catch(reportFailure);
     },
     hintsChanged: () => {
+        keepPreferences();
         if (idle()) hintTurn().catch(reportFailure);
     },
 });
 
+// Keys 1 to = drop a piece; the left and right arrows step through the
+// moves, except on the board, where they choose a column.
 document.addEventListener('keydown', (event) => {
     if (event.ctrlKey || event.metaKey || event.altKey) return;
     if (event.target.closest('input, select, textarea')) return;
+    const steps = { ArrowLeft: -1, ArrowRight: 1 };
+    if (event.key in steps) {
+        if (event.target.closest('#board')) return;
+        event.preventDefault();
+        return step(steps[event.key]);
+    }
     const column = columnOfKey(event.key);
     if (column !== null) {
         event.preventDefault();
@@ -227,4 +395,10 @@ document.addEventListener('keydown', (event) => {
     }
 });
 
-newGame();
+// An address typed or followed while the page is open.
+window.addEventListener('hashchange', () => {
+    if (!state.game || location.hash !== formatAddress(state.game, state.line, state.at)) openAddress().catch(reportFailure);
+});
+
+controls.applyPreferences(loadPreferences(storage));
+openAddress().catch(reportFailure);

@@ -8,16 +8,18 @@ export const LIMITS = {
 export const MAX_LEVEL = 16;
 export const BUDGET_SECONDS = { min: 0.1, max: 60 };
 
-// A message naming the first problem of a board shape, or null.
+// The first problem of a board shape, { field: its key, message }, or
+// null. A value left empty is NaN.
 export function checkShape(shape) {
-    for (const [key, { min, max, name }] of Object.entries(LIMITS)) {
-        const value = shape[key];
+    for (const [field, { min, max, name }] of Object.entries(LIMITS)) {
+        const value = shape[field];
+        if (Number.isNaN(value)) return { field, message: `Enter the number of ${name}, ${min} to ${max}.` };
         if (!Number.isInteger(value) || value < min || value > max) {
-            return `The page plays ${min} to ${max} ${name}; "${Number.isNaN(value) ? '' : value}" is not among them.`;
+            return { field, message: `The page plays ${min} to ${max} ${name}; "${value}" is not among them.` };
         }
     }
     if (shape.num > shape.width && shape.num > shape.height) {
-        return `${shape.num} in a row does not fit on a board of ${shape.width} × ${shape.height}.`;
+        return { field: 'num', message: `${shape.num} in a row does not fit on a board of ${shape.width} × ${shape.height}.` };
     }
     return null;
 }

@@ -1,4 +1,5 @@
 // Drives the built page the way a player does, and reads back what it shows.
+import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { expect } from '@playwright/test';
 
@@ -26,12 +27,15 @@ export async function recordEngineReplies(page) {
     });
 }
 
-// Opens the page from disk, recording the engine's replies.
-export async function openPage(page, testInfo) {
+export const pageUrl = (testInfo, hash = '') => pathToFileURL(testInfo.config.metadata.page).href + hash;
+
+// Opens the page from disk, with `hash` as its address's game, recording
+// the engine's replies.
+export async function openPage(page, testInfo, hash = '') {
     await recordEngineReplies(page);
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(pathToFileURL(testInfo.config.metadata.page).href);
+    await page.goto(pageUrl(testInfo, hash));
     await expect(page.locator('#status')).toHaveAttribute('data-state', /your-move|thinking/);
     return errors;
 }
@@ -53,6 +57,26 @@ export async function markedCells(page, className) {
     return page.locator(`#board .cell.${className}`).evaluateAll((cells) =>
         cells.map((cell) => [Number(cell.dataset.column), Number(cell.dataset.row)]),
     );
+}
+
+export const engineRequests = (page, kind) =>
+    page.evaluate((kind) => window.engineRequests.filter((request) => request.kind === kind), kind);
+
+export const hintRequests = (page) => engineRequests(page, 'hint');
+
+// Waits until the hints are shown, or said to be missing.
+export const hintsDone = (page) => expect(page.locator('#hint-info')).toHaveText(/^(Hints for your move|No hints)/);
+
+// Waits until the latest hint request, for these moves, has its reply.
+export async function hintsAnswered(page, moves) {
+    await expect
+        .poll(async () => {
+            const request = (await hintRequests(page)).at(-1);
+            const reply = await page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'hint').at(-1));
+            return request && reply && reply.id === request.id ? request.game.moves : null;
+        })
+        .toEqual(moves);
+    await hintsDone(page);
 }
 
 export const engineMoves = (page) => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'move'));
@@ -79,9 +103,9 @@ export async function newGame(page, { width, height, num, first = 'human', level
     await page.click('#new-game');
     // The board takes clicks once the engine has set up the new game, which
     // on a busy machine can take a while; a refused shape sets up nothing and
-    // says why at once.
+    // says why at once, beside the fields.
     await expect
-        .poll(async () => (await setUps()) > before || (await page.locator('#message').textContent()) !== '')
+        .poll(async () => (await setUps()) > before || (await page.locator('#board-error').textContent()) !== '')
         .toBe(true);
 }
 
@@ -108,4 +132,13 @@ export async function clickColumn(page, column) {
         .poll(async () => (await statusState(page)) !== 'your-move' || (await engineMoves(page)).length > replies)
         .toBe(true);
     await settled(page);
+}
+
+// A screenshot of the page at rest: no pointer over a column, every piece
+// landed and the score bar still. Named `name` in the test's output folder.
+export async function screenshot(page, testInfo, name, { fullPage = false } = {}) {
+    await page.mouse.move(0, 0);
+    await expect.poll(() => page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running').length))
+        .toBe(0);
+    await page.screenshot({ path: path.join(testInfo.project.outputDir, name), fullPage });
 }

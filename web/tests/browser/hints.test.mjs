@@ -1,37 +1,23 @@
 // The hints switch: above each column, the engine's value of your piece
 // there, worked out in the worker after every move within the time budget.
-import path from 'node:path';
 import { expect, test } from '@playwright/test';
-import { clickColumn, moveString, newGame, openPage, readBoard, statusState } from './helpers.mjs';
+import {
+    clickColumn, hintRequests, hintsAnswered, hintsDone, moveString, newGame, openPage, readBoard, screenshot, statusState,
+} from './helpers.mjs';
 
 const hintReplies = (page) => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'hint'));
-const hintRequests = (page) => page.evaluate(() => window.engineRequests.filter((request) => request.kind === 'hint'));
 
 // The row above the board: per column its lines and whether it is marked
 // best, or null when the row is hidden.
 async function shownHints(page) {
     return page.locator('#column-hints').evaluate((row) =>
-        row.hidden
+        row.hasAttribute('data-off')
             ? null
             : [...row.querySelectorAll('.hint')].map((hint) => ({
                   lines: [...hint.children].map((line) => line.textContent),
                   best: hint.classList.contains('best'),
               })),
     );
-}
-
-const hintsDone = (page) => expect(page.locator('#hint-info')).toHaveText(/^(Hints for your move|No hints)/);
-
-// Waits until the latest hint request, for these moves, has its reply.
-async function hintsAnswered(page, moves) {
-    await expect
-        .poll(async () => {
-            const request = (await hintRequests(page)).at(-1);
-            const reply = (await hintReplies(page)).at(-1);
-            return request && reply && reply.id === request.id ? request.game.moves : null;
-        })
-        .toEqual(moves);
-    await hintsDone(page);
 }
 
 const win = (n, best = false) => ({ lines: ['win', `in ${n}`], best });
@@ -65,13 +51,12 @@ test('hints show wins, losses and scores above the columns, again after every mo
     await expect(page.locator('#hint-info')).toHaveText('Hints for your move at level 3.');
     await expect(page.locator('#board button.column[data-column="0"]')).toHaveAttribute(
         'aria-label',
-        'Column 1, 6 free, win in 1 move',
+        'Column 1: empty, win in 1 move',
     );
     const [request] = await hintRequests(page);
     expect(request.game.moves).toEqual([1, 6, 2, 6, 3, 5]);
     expect(request.level).toBe(3);
-    await page.mouse.move(0, 0);
-    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'hints-win.png') });
+    await screenshot(page, testInfo, 'hints-win.png');
 
     // Orange holds columns 3 to 5 with both ends open: every column loses.
     await setUp(page, '737415');
@@ -99,9 +84,7 @@ test('hints show wins, losses and scores above the columns, again after every mo
         expect(reply.level).toBe(3);
         expect((await shownHints(page)).map((hint) => hint.lines)).toEqual(reply.values.map(linesOf));
     }
-
-    await page.mouse.move(0, 0);
-    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'hints-midgame.png') });
+    await screenshot(page, testInfo, 'hints-midgame.png');
 
     await page.uncheck('#hints');
     await expect(page.locator('#column-hints')).toBeHidden();

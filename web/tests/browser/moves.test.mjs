@@ -148,5 +148,6 @@ test('Copy puts the move string on the clipboard', async ({ page, context }, tes
     await clickColumn(page, 4);
     await page.click('#copy');
     await expect(page.locator('#message')).toHaveText('Moves copied.');
+    await expect(page.locator('#message')).toHaveAttribute('data-tone', 'note');
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(await moveString(page));
 });

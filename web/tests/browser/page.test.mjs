@@ -1,10 +1,9 @@
 // The settings the page refuses, playing with the keyboard alone, and a
 // phone-sized window.
-import path from 'node:path';
 import { expect, test } from '@playwright/test';
-import { engineMoves, moveString, newGame, openPage, readBoard, settled, statusState } from './helpers.mjs';
+import { engineMoves, moveString, newGame, openPage, readBoard, screenshot, settled, statusState } from './helpers.mjs';
 
-test('board shapes the page cannot show are refused with a message; the game stays', async ({ page }, testInfo) => {
+test('board shapes the page cannot show are refused beside the field at fault; the game stays', async ({ page }, testInfo) => {
     await openPage(page, testInfo);
     await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 1, budget: 5 });
     await page.keyboard.press('4');
@@ -13,37 +12,63 @@ test('board shapes the page cannot show are refused with a message; the game sta
     const board = await readBoard(page);
     const moves = await moveString(page);
     const cases = [
-        { width: 13, height: 6, num: 4, message: 'The page plays 4 to 12 columns; "13" is not among them.' },
-        { width: 3, height: 6, num: 4, message: 'The page plays 4 to 12 columns; "3" is not among them.' },
-        { width: 7, height: 11, num: 4, message: 'The page plays 4 to 10 rows; "11" is not among them.' },
-        { width: 7, height: 6, num: 7, message: 'The page plays 3 to 6 in a row; "7" is not among them.' },
-        { width: 7, height: 6, num: 2, message: 'The page plays 3 to 6 in a row; "2" is not among them.' },
-        { width: 7, height: '', num: 4, message: 'The page plays 4 to 10 rows; "" is not among them.' },
-        { width: 4, height: 4, num: 5, message: '5 in a row does not fit on a board of 4 × 4.' },
+        { width: 13, height: 6, num: 4, field: 'width', message: 'The page plays 4 to 12 columns; "13" is not among them.' },
+        { width: 3, height: 6, num: 4, field: 'width', message: 'The page plays 4 to 12 columns; "3" is not among them.' },
+        { width: '', height: 6, num: 4, field: 'width', message: 'Enter the number of columns, 4 to 12.' },
+        { width: 7, height: 11, num: 4, field: 'height', message: 'The page plays 4 to 10 rows; "11" is not among them.' },
+        { width: 7, height: 6, num: 7, field: 'num', message: 'The page plays 3 to 6 in a row; "7" is not among them.' },
+        { width: 7, height: 6, num: 2, field: 'num', message: 'The page plays 3 to 6 in a row; "2" is not among them.' },
+        { width: 4, height: 4, num: 5, field: 'num', message: '5 in a row does not fit on a board of 4 × 4.' },
     ];
-    for (const { message, ...shape } of cases) {
+    for (const { message, field, ...shape } of cases) {
         await newGame(page, shape);
-        await expect(page.locator('#message')).toHaveText(message);
+        await expect(page.locator('#board-error')).toHaveText(message);
+        // Only the field at fault is marked, and the board's message line is left alone.
+        for (const each of ['width', 'height', 'num']) {
+            const marked = expect(page.locator(`#${each}`));
+            await (each === field ? marked : marked.not).toHaveAttribute('aria-invalid', 'true');
+        }
+        await expect(page.locator('#message')).toHaveText('');
         expect(await readBoard(page)).toEqual(board);
         expect(await moveString(page)).toBe(moves);
     }
+    await page.fill('#num', '4');
+    await expect(page.locator('#board-error')).toBeHidden();
+    await expect(page.locator('#num')).not.toHaveAttribute('aria-invalid', 'true');
 
     // Only vertical lines fit, which is a game the engine can play.
     await newGame(page, { width: 4, height: 6, num: 5 });
-    await expect(page.locator('#message')).toHaveText('');
+    await expect(page.locator('#board-error')).toHaveText('');
     await expect(page.locator('#board button.column')).toHaveCount(4);
+});
 
-    // A time budget out of range is refused; the engine waits for a good one.
+test('a time budget out of range is refused as it is typed; the engine waits and its pieces cannot be played', async ({
+    page,
+}, testInfo) => {
+    await openPage(page, testInfo);
+    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 1, budget: 5 });
+    for (const typed of ['0', '60.5', '']) {
+        await page.fill('#budget', typed);
+        await expect(page.locator('#engine-error')).toHaveText('The time per move is 0.1 to 60 seconds.');
+        await expect(page.locator('#budget')).toHaveAttribute('aria-invalid', 'true');
+    }
     await page.fill('#budget', '0');
-    await page.locator('#budget').dispatchEvent('change');
-    await expect(page.locator('#message')).toHaveText('The time per move is 0.1 to 60 seconds.');
-    await page.locator('#board button.column').first().click();
-    await expect(page.locator('#message')).toHaveText(/^The time per move is 0.1 to 60 seconds\. Correct it/);
+
+    // Your move is played; the engine waits, and a click on its turn plays nothing.
+    await page.locator('#board button.column[data-column="3"]').click();
     await expect(page.locator('#status')).toHaveAttribute('data-state', 'waiting');
-    expect(await engineMoves(page)).toHaveLength(1);
+    const board = await readBoard(page);
+    expect(board[3][0]).toBe(0);
+    await page.locator('#board button.column[data-column="2"]').click();
+    await page.keyboard.press('3');
+    await expect(page.locator('#message')).toHaveText("It is the engine's move: it waits for a time per move it can use.");
+    expect(await readBoard(page)).toEqual(board);
+    expect(await engineMoves(page)).toHaveLength(0);
+
     await page.fill('#budget', '1');
+    await expect(page.locator('#engine-error')).toBeHidden();
     await page.locator('#budget').dispatchEvent('change');
-    await expect.poll(async () => (await engineMoves(page)).length).toBe(2);
+    await expect.poll(async () => (await engineMoves(page)).length).toBe(1);
     await settled(page);
     expect((await moveString(page)).length).toBe(2);
 });
@@ -96,5 +121,5 @@ test('on a phone-sized window the largest board fits without scrolling sideways'
     expect(sizes.board.right).toBeLessThanOrEqual(sizes.window);
     expect(sizes.board.bottom).toBeLessThanOrEqual(640);
     expect(sizes.cell.width).toBeGreaterThanOrEqual(18);
-    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'phone-12x10.png'), fullPage: true });
+    await screenshot(page, testInfo, 'phone-12x10.png', { fullPage: true });
 });

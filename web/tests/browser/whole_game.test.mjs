@@ -1,9 +1,8 @@
 // Whole games by clicks against the engine, checked move by move against
 // what the engine's worker says it played.
-import path from 'node:path';
 import { expect, test } from '@playwright/test';
 import {
-    addedCell, clickColumn, engineMoves, markedCells, newGame, openPage, readBoard, statusState,
+    addedCell, clickColumn, engineMoves, markedCells, newGame, openPage, readBoard, screenshot, statusState,
 } from './helpers.mjs';
 
 const withCell = (cells, { column, row }, player) =>
@@ -83,8 +82,7 @@ test('a game by clicks at a low level ends in a win with its line highlighted; n
     await expectEnd(page, board, 4);
     expect(await statusState(page)).toBe('won');
     await expect(page.locator('#status')).toHaveText('The engine wins.');
-    await page.mouse.move(0, 0);  // no column lit up by the pointer
-    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'finished-game.png') });
+    await screenshot(page, testInfo, 'finished-game.png');
     await expectNoMoreMoves(page, board);
     expect(errors).toEqual([]);
 });
@@ -104,8 +102,7 @@ test('with the engine moving first, on a board of 9 x 7 with 5 in a row', async 
 
     const board = await playLeftmostGame(page, 1);
     await expectEnd(page, board, 5);
-    await page.mouse.move(0, 0);
-    await page.screenshot({ path: path.join(testInfo.project.outputDir, 'finished-game-9x7.png') });
+    await screenshot(page, testInfo, 'finished-game-9x7.png');
     await expectNoMoreMoves(page, board);
     expect(errors).toEqual([]);
 });

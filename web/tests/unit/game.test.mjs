@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { columnIsFull, lastMoveCell, lengthAfterTakeBack, winningCells } from '../../page/game.js';
+import { columnIsFull, enginePlays, lastMoveCell, lengthAfterTakeBack, winningCells } from '../../page/game.js';
 import { checkBudget, checkShape, columnOfKey } from '../../page/settings.js';
 
-test('take back goes back to before your last move', () => {
+test('take back goes back to before your last move; between people, one move', () => {
     const cases = [
         { moves: [], human: 0, length: null },
         { moves: [3], human: 1, length: null },  // only the engine's opening move
@@ -12,9 +12,20 @@ test('take back goes back to before your last move', () => {
         { moves: [3, 4, 2], human: 1, length: 1 },
         { moves: [3, 4, 2, 2], human: 1, length: 3 },  // your winning move, unanswered
         { moves: [3, 4, 2, 2, 5], human: 0, length: 4 },
+        { moves: [], mode: 'two', length: null },
+        { moves: [3, 4], mode: 'two', length: 1 },
+        { moves: [3], mode: 'analysis', length: 0 },
     ];
-    for (const { moves, human, length } of cases) {
-        assert.equal(lengthAfterTakeBack(moves, human), length, JSON.stringify({ moves, human }));
+    for (const { moves, human = 0, mode = 'engine', length } of cases) {
+        assert.equal(lengthAfterTakeBack(moves, { mode, human }), length, JSON.stringify({ moves, human, mode }));
+    }
+});
+
+test('only against the engine does a side move by itself', () => {
+    assert.deepEqual([0, 1].map((player) => enginePlays({ mode: 'engine', human: 0 }, player)), [false, true]);
+    assert.deepEqual([0, 1].map((player) => enginePlays({ mode: 'engine', human: 1 }, player)), [true, false]);
+    for (const mode of ['two', 'analysis']) {
+        assert.deepEqual([0, 1].map((player) => enginePlays({ mode, human: 0 }, player)), [false, false], mode);
     }
 });
 
@@ -43,8 +54,16 @@ test('board shapes and budgets outside what the page plays are refused', () => {
     assert.equal(checkShape({ width: 4, height: 4, num: 3 }), null);
     assert.equal(checkShape({ width: 12, height: 10, num: 6 }), null);
     assert.equal(checkShape({ width: 4, height: 6, num: 5 }), null);  // vertical lines only
-    assert.match(checkShape({ width: 7.5, height: 6, num: 4 }), /4 to 12 columns; "7.5"/);
-    assert.match(checkShape({ width: 5, height: 5, num: 6 }), /6 in a row does not fit on a board of 5 × 5/);
+    const cases = [
+        { shape: { width: 7.5, height: 6, num: 4 }, field: 'width', message: /4 to 12 columns; "7.5"/ },
+        { shape: { width: 7, height: NaN, num: 4 }, field: 'height', message: /^Enter the number of rows, 4 to 10\.$/ },
+        { shape: { width: 5, height: 5, num: 6 }, field: 'num', message: /6 in a row does not fit on a board of 5 × 5/ },
+    ];
+    for (const { shape, field, message } of cases) {
+        const problem = checkShape(shape);
+        assert.equal(problem.field, field, JSON.stringify(shape));
+        assert.match(problem.message, message);
+    }
     assert.deepEqual(checkBudget(0.1), { budgetMs: 100 });
     assert.deepEqual(checkBudget(60), { budgetMs: 60000 });
     for (const seconds of [0.09, 60.1, NaN]) assert.ok(checkBudget(seconds).error, String(seconds));
