@@ -1,6 +1,6 @@
 // The rule of a drop, shared by the moves on stack entries (moves.cpp) and
-// by the search's own position (search.cpp), which keep the line values in
-// different layouts.
+// by the search's own position (search.cpp): both see a line's values as
+// one pair of two lanes (LinePair), whichever layout keeps them.
 #pragma once
 
 #include <cstring>
@@ -58,18 +58,29 @@ inline Drop weighed(Drop lines, int player, LinePair sum, LinePair values_seen) 
     return lines;
 }
 
-// What a piece of `player` at (column, row) does to the scores, the values
-// read by `pair_of(line)` from the caller's layout.
-template <class PairOf>
-inline Drop weigh_drop(const PairOf &pair_of, int player, int column, int row) {
+// Drops a piece of `player` at (column, row) in the line values, read by
+// `load(line)` and written by `store(line, pair)` in the caller's layout,
+// and gives what it does to the scores. Each line through the cell doubles
+// for the player (a blocked line stays 0) and is blocked for the opponent.
+template <class Load, class Store>
+inline Drop drop_on_lines(const Load &load, const Store &store, int player, int column, int row) {
     const Drop drop = lines_through(column, row);
+    const LinePair players_lane = player == 0 ? LinePair{~0u, 0} : LinePair{0, ~0u};
     LinePair sum = {0, 0}, values_seen = {0, 0};
     for (const std::int32_t *line = drop.lines; line != drop.lines_end; ++line) {
-        const LinePair pair = pair_of(*line);
+        const LinePair pair = load(*line);
         sum += pair;
         values_seen |= pair;
+        store(*line, (pair << 1) & players_lane);
     }
     return weighed(drop, player, sum, values_seen);
+}
+
+// What the drop would do to the scores, the line values left as they are.
+template <class Load>
+inline Drop weigh_drop(const Load &load, int player, int column, int row) {
+    const auto lines_kept = [](std::int32_t, LinePair) {};
+    return drop_on_lines(load, lines_kept, player, column, row);
 }
 
 // The winner and the scores of `to` after the drop on `from`: a Position, or
@@ -81,22 +92,17 @@ inline void apply_scores(const Scores &from, Scores &to, int player, const Drop 
     to.score[player ^ 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(from.score[player ^ 1]) - drop.loss);
 }
 
-// Each line through the cell doubles for the player (a blocked line stays 0)
-// and is blocked for the opponent.
-inline void apply_lines(Position &entry, int player, const Drop &drop) {
-    auto *own = reinterpret_cast<std::uint32_t *>(entry.line_value[player]);
-    auto *other = reinterpret_cast<std::uint32_t *>(entry.line_value[player ^ 1]);
-    for (const std::int32_t *line = drop.lines; line != drop.lines_end; ++line) {
-        own[*line] <<= 1;
-        other[*line] = 0;
-    }
-}
-
-// Both players' values of a line of a stack entry.
+// Both players' values of a line of a stack entry, read and written as a pair.
 inline auto entry_values(const Position &entry) {
     return [&entry](std::int32_t line) {
         return LinePair{static_cast<std::uint32_t>(entry.line_value[0][line]),
                         static_cast<std::uint32_t>(entry.line_value[1][line])};
+    };
+}
+inline auto entry_value_store(Position &entry) {
+    return [&entry](std::int32_t line, LinePair pair) {
+        entry.line_value[0][line] = static_cast<std::int32_t>(pair[0]);
+        entry.line_value[1][line] = static_cast<std::int32_t>(pair[1]);
     };
 }
 

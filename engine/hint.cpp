@@ -5,10 +5,6 @@
 namespace zel {
 namespace {
 
-// Wins and losses are ZEL_WIN_VALUE - d, and its negation, at a ply d of at
-// most ZEL_MAX_LEVEL; the search clamps every heuristic score below that band.
-constexpr int FIRST_FORCED_VALUE = ZEL_WIN_VALUE - ZEL_MAX_LEVEL;
-
 int value_of_column(int player, int column, int level) {
     push_position();
     int value;
@@ -44,8 +40,7 @@ int zel_value_columns(int player, int level, int *values) {
     move_in_progress = true;
     // One deadline for the whole analysis, not one per column: a callback that
     // counts its calls as a time budget then sees every interval that passes.
-    next_poll_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(platform::clock_ms()) +
-                                               static_cast<std::uint32_t>(poll_interval));
+    next_poll_time = poll_deadline_after(platform::clock_ms());
     // The most promising columns first, as the search tries them, so that a
     // stop leaves the likeliest moves valued.
     for (int i = 0; i < width; ++i) {

@@ -19,8 +19,7 @@ int place_piece(Position &entry, int player, int column) {
 }
 
 void score_drop(Position &entry, int player, int column, int row) {
-    const Drop drop = weigh_drop(entry_values(entry), player, column, row);
-    apply_lines(entry, player, drop);
+    const Drop drop = drop_on_lines(entry_values(entry), entry_value_store(entry), player, column, row);
     apply_scores(entry, entry, player, drop);
 }
 

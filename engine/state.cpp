@@ -135,7 +135,9 @@ void build_cell_lines() {
             if (flags[l]) cell_lines[next++] = l;
     }
     cell_line_first[cells] = next;
+}
 
+void allocate_landing_rows() {
     search_position.landing_row = static_cast<std::int32_t *>(safemalloc(size_product(width, sizeof(std::int32_t))));
 }
 
@@ -216,6 +218,7 @@ void zel_start_game(int width, int height, int num) {
     allocate_line_map();
     number_lines();
     build_cell_lines();
+    allocate_landing_rows();
     fill_column_order();
     game_in_progress = true;
 }

@@ -85,23 +85,36 @@ bool get_i16(std::FILE *file, std::int16_t &value) {
     return true;
 }
 
-std::int64_t record_bytes() {
-    return size_sum(size_sum(size_product(width, height), size_product(8, line_count)), RECORD_SCALAR_BYTES);
+// The header of a stored game, as read from the file and not yet trusted.
+struct Header {
+    std::int32_t width, height, num, line_count, depth, positions;
+};
+
+std::int64_t map_bytes(const Header &header) {
+    return size_product(size_product(header.width, header.height), header.line_count);
+}
+
+// The whole file that the header describes, up to the caller's block.
+std::int64_t game_bytes(const Header &header) {
+    const std::int64_t record_bytes = size_sum(
+        size_sum(size_product(header.width, header.height), size_product(8, header.line_count)), RECORD_SCALAR_BYTES);
+    return size_sum(size_sum(HEADER_BYTES, size_product(header.positions, record_bytes)), map_bytes(header));
 }
 
 // The limits of every game the store can write. Beyond them lie games that
 // were never stored, or whose values or indexes would overflow the engine's
 // 32-bit arithmetic.
-bool header_is_sound(std::int32_t stored_depth, std::int32_t positions) {
+bool header_is_sound(const Header &header) {
+    const auto [width, height, num, line_count, depth, positions] = header;
     if (width < 1 || height < 1 || num < 1) return false;
     if (line_count != count_win_lines(width, height, num)) return false;
     // The largest possible score, every line full, must fit a score.
     if (line_count > 0 && (num > 30 || line_count > (INT32_MAX >> num))) return false;
     if (positions < 1 || positions > ZEL_MAX_LEVEL + 1) return false;
     // A search climbs from depth, and only depth 0 leaves room for every level.
-    if (stored_depth != 0) return false;
+    if (depth != 0) return false;
     // Cells and map flags are indexed with 32-bit integers.
-    return size_product(width, height) <= INT32_MAX && line_map_bytes() <= INT32_MAX;
+    return size_product(width, height) <= INT32_MAX && map_bytes(header) <= INT32_MAX;
 }
 
 // Checked before any storage is taken, so that a short file claiming a huge
@@ -170,36 +183,38 @@ bool is_reachable(const Position &entry) {
     return (entry.winner == 0 || entry.winner == 1) && has_full_line[entry.winner];
 }
 
+// Reads the header. The generator is seeded as soon as the line count is
+// read, even when the rest of the file is refused.
+bool get_header(std::FILE *file, Header &header) {
+    if (!get_i32(file, header.width) || !get_i32(file, header.height) || !get_i32(file, header.num) ||
+        !get_i32(file, header.line_count))
+        return false;
+    seed_random_once();
+    return get_i32(file, header.depth) && get_i32(file, header.positions);
+}
+
 // Reads the game into the module-wide state. On failure the caller releases
 // whatever storage has been taken; positions_allocated counts it as it grows.
 bool get_game(std::FILE *file, void *block, std::int64_t block_bytes) {
-    if (!get_i32(file, width) || !get_i32(file, height) || !get_i32(file, num)) return false;
-    full_line_value = num >= 1 ? compute_full_line_value(num) : 0;  // a bad num is refused below
-    if (!get_i32(file, line_count)) return false;
-    seed_random_once();
-    std::int32_t stored_depth, positions;
-    if (!get_i32(file, stored_depth) || !get_i32(file, positions)) return false;
-
-    if (!header_is_sound(stored_depth, positions)) return false;
-    const std::int64_t needed = size_sum(
-        size_sum(size_sum(HEADER_BYTES, size_product(positions, record_bytes())), line_map_bytes()), block_bytes);
-    if (!file_holds(file, needed)) return false;
+    Header header;
+    if (!get_header(file, header) || !header_is_sound(header)) return false;
+    if (!file_holds(file, size_sum(game_bytes(header), block_bytes))) return false;
 
     // Everything that follows from the dimensions, the line map included, is
     // built as for a new game; the file's entries then replace the positions.
-    zel_start_game(width, height, num);
-    for (int k = 0; k < positions; ++k) {
+    zel_start_game(header.width, header.height, header.num);
+    for (int k = 0; k < header.positions; ++k) {
         if (k >= positions_allocated) {
             allocate_position(position_stack[k]);
             positions_allocated = k + 1;
         }
         if (!get_position(file, position_stack[k])) return false;
     }
-    depth = stored_depth;
+    depth = header.depth;
     current = &position_stack[depth];
 
     if (!get_line_map(file)) return false;
-    for (int k = 0; k < positions; ++k)
+    for (int k = 0; k < header.positions; ++k)
         if (!is_reachable(position_stack[k])) return false;
 
     return block_bytes == 0 || get_bytes(file, block, static_cast<std::size_t>(block_bytes));

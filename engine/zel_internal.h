@@ -67,6 +67,19 @@ extern std::int32_t poll_interval;
 extern std::int32_t next_poll_time;
 extern bool stop_requested;
 
+// The poll deadline one interval after `time`. Clock readings wrap after
+// 2^32 ms, and the deadline with them.
+inline std::int32_t poll_deadline_after(std::int32_t time) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(time) + static_cast<std::uint32_t>(poll_interval));
+}
+
+// The band of forced values: a line completed at ply d, at most
+// ZEL_MAX_LEVEL, is worth ZEL_WIN_VALUE - d to its player and the negation
+// to the other. Every heuristic value lies strictly inside, within
+// EVALUATION_LIMIT of 0.
+constexpr int FIRST_FORCED_VALUE = ZEL_WIN_VALUE - ZEL_MAX_LEVEL;
+constexpr int EVALUATION_LIMIT = FIRST_FORCED_VALUE - 1;
+
 extern bool random_seeded;
 extern bool game_in_progress;
 extern bool move_in_progress;
@@ -91,7 +104,8 @@ std::int32_t compute_full_line_value(std::int32_t num);
 void allocate_position(Position &entry);  // storage for one stack entry
 void fill_column_order();                 // allocates and fills column_order
 void allocate_line_map();                 // line_map, contents undefined
-void build_cell_lines();                  // from line_map, with the search's landing rows
+void build_cell_lines();                  // from line_map
+void allocate_landing_rows();             // the search position's, per column
 void release_game();                      // frees every block of the game
 
 inline unsigned char *line_map_cell(int column, int row) {

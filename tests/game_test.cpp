@@ -83,11 +83,46 @@ std::vector<referee::GameRecord> records_of(const std::string &path) {
 
 bool process_exists(int pid) { return fs::exists("/proc/" + std::to_string(pid)); }
 
-TEST(Games, TheProgramPlaysAWholeGameAgainstItself) {
-    const Match match = referee({MIRTAL_PATH, MIRTAL_PATH, "--quiet"});
-    EXPECT_EQ(match.run.status, 0) << match.run.out;
-    EXPECT_EQ(match.games, 1) << match.run.out;
-    EXPECT_EQ(match.failed, 0) << match.run.out;
+TEST(Games, TheProgramPlaysWholeGamesToTheirEnd) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> players;  // in the order named, the first one X in game 1
+        std::vector<std::string> options;
+        // Per game, the result it must have, or "" for any end by the rules.
+        std::vector<std::string> results;
+    } cases[] = {
+        {"AgainstItself", {MIRTAL_PATH, MIRTAL_PATH}, {}, {""}},
+        // The program wins on either side.
+        {"AgainstTheRandomPlayer", {"random", MIRTAL_PATH}, {"--games", "2", "--seed", "3"}, {"0-1", "1-0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string record = dir / "games";
+        std::vector<std::string> args = c.players;
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        for (const char *arg : {"--quiet", "--record", record.c_str()}) args.push_back(arg);
+        const Match match = referee(args);
+        EXPECT_EQ(match.run.status, 0) << match.run.out;
+        EXPECT_EQ(match.games, static_cast<int>(c.results.size())) << match.run.out;
+        EXPECT_EQ(match.failed, 0) << match.run.out;
+
+        const std::vector<referee::GameRecord> games = records_of(record);
+        ASSERT_EQ(games.size(), c.results.size());
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            const referee::GameRecord &game = games[i];
+            SCOPED_TRACE(testing::Message() << "game " << game.game << ": " << referee::record_line(game));
+            EXPECT_EQ(game.game, static_cast<int>(i) + 1);
+            EXPECT_EQ(game.x, c.players[i % 2]);  // the sides swap after each game
+            EXPECT_EQ(game.o, c.players[1 - i % 2]);
+            // Legal moves from the empty board that give the recorded result.
+            EXPECT_EQ(referee::check_record(game), "");
+            EXPECT_TRUE(game.reason == referee::FOUR_IN_A_ROW || game.reason == referee::FULL_BOARD);
+            if (!c.results[i].empty()) {
+                EXPECT_EQ(game.result, c.results[i]);
+            }
+        }
+    }
 }
 
 TEST(LongGames, TheProgramBeatsTheRandomPlayerOnEitherSide) {
@@ -96,13 +131,6 @@ TEST(LongGames, TheProgramBeatsTheRandomPlayerOnEitherSide) {
     EXPECT_EQ(match.run.status, 0) << match.run.out;
     EXPECT_EQ(match.failed, 0) << match.run.out;
     EXPECT_GE(match.first_wins, 9) << match.run.out;
-}
-
-TEST(Games, TwoShortGamesAgainstTheRandomPlayer) {
-    const Match match = referee({"random", MIRTAL_PATH, "--games", "2", "--seed", "3", "--quiet"});
-    EXPECT_EQ(match.run.status, 0) << match.run.out;
-    EXPECT_EQ(match.games, 2) << match.run.out;
-    EXPECT_EQ(match.failed, 0) << match.run.out;
 }
 
 TEST(Referee, NamesTheMoveAndTheReasonOfABadReply) {

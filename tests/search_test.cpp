@@ -1,6 +1,7 @@
 // Move search: values, cut-offs, polling, stopping and the root tie-break.
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -179,52 +180,72 @@ TEST_F(Search, OnlyAValueAboveBetaCutsOff) {
     }
 }
 
-// The column that the tie-break picks among `columns`, all of equal value,
-// and the generator state it leaves: the k-th replaces the choice when
-// r * k < 10000, r being the next draw modulo 10000.
-std::pair<int, std::uint32_t> predicted_tie_break(std::uint32_t seed, const std::vector<int> &columns) {
-    std::uint32_t state = seed;
-    int chosen = columns[0];
-    for (std::size_t k = 2; k <= columns.size(); ++k) {
-        state = state * 1103515245u + 12345u;
-        const int r = static_cast<int>((state >> 16) & 0x7FFF) % 10000;
-        if (static_cast<std::size_t>(r) * k < 10000) chosen = columns[k - 1];
-    }
-    return {chosen, state};
+// The generator's state after `draws` numbers drawn from `seed`.
+std::uint32_t state_after_draws(std::uint32_t seed, int draws) {
+    zel::platform::seed_random(seed);
+    for (int i = 0; i < draws; ++i) zel::platform::next_random();
+    return zel::platform::random_state_for_testing();
 }
 
 TEST_F(Search, TiesAmongTheBestColumnsFollowTheGenerator) {
     // No line fits on the board: every column is worth 0 at every level.
-    const std::vector<int> order{3, 4, 2, 5, 1, 6, 0};
+    struct Case {
+        std::uint32_t seed;
+        int column;  // recorded from a run with this seed
+    } cases[] = {{1, 6}, {2, 5}, {3, 6}, {7, 5}, {42, 0}, {1234, 5}, {99999, 5}, {2026, 2}};
     std::set<int> chosen_columns;
-    for (std::uint32_t seed : {1u, 2u, 3u, 7u, 42u, 1234u, 99999u, 2026u}) {
-        zel::platform::seed_random(seed);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed);
+        zel::platform::seed_random(c.seed);
         zel_start_game(7, 6, 8);
         int column = -1;
         zel_choose_move(0, 2, &column, nullptr);
-        const auto [expected, state] = predicted_tie_break(seed, order);
-        EXPECT_EQ(column, expected) << "seed " << seed;
-        EXPECT_EQ(zel::platform::random_state_for_testing(), state) << "seed " << seed;
+        EXPECT_EQ(column, c.column);
+        // One draw for each tying column after the first.
+        const std::uint32_t state = zel::platform::random_state_for_testing();
+        EXPECT_EQ(state, state_after_draws(c.seed, 6));
         chosen_columns.insert(column);
         zel_finish_game();
     }
     EXPECT_GE(chosen_columns.size(), 3u);
 }
 
-int predicted_draw(std::uint32_t seed) {
-    return static_cast<int>(((seed * 1103515245u + 12345u) >> 16) & 0x7FFF) % 10000;
+TEST_F(Search, EveryTyingColumnIsChosenAboutAsOftenOverManySeeds) {
+    // Seven columns of equal value, searched from 7000 seeds: each is chosen
+    // near its even share of 1000 (the remainder modulo 10000 of a draw up to
+    // 32767 leans toward replacing the choice, so later columns come more often).
+    std::map<int, int> times_chosen;
+    for (std::uint32_t seed = 1; seed <= 7000; ++seed) {
+        zel::platform::seed_random(seed);
+        zel_start_game(7, 6, 8);
+        int column = -1;
+        zel_choose_move(0, 1, &column, nullptr);
+        ++times_chosen[column];
+        zel_finish_game();
+    }
+    ASSERT_EQ(times_chosen.size(), 7u);
+    for (auto [column, times] : times_chosen) {
+        EXPECT_GT(times, 500) << "column " << column;
+        EXPECT_LT(times, 1500) << "column " << column;
+    }
 }
 
 TEST_F(Search, SecondOfTwoTiedColumnsReplacesTheFirstBelowFiveThousand) {
     // On a 6-wide board the two middle columns are the best, and equal.
-    for (int r : {4999, 5000}) {
-        std::uint32_t seed = 0;
-        while (predicted_draw(seed) != r) ++seed;
-        zel::platform::seed_random(seed);
+    struct Case {
+        std::uint32_t seed;
+        int draw;  // the seed's first number modulo 10000
+        int column;
+    } cases[] = {{15843, 4999, 3}, {4563, 5000, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "draw " << c.draw);
+        zel::platform::seed_random(c.seed);
+        ASSERT_EQ(zel::platform::next_random() % 10000, c.draw);
+        zel::platform::seed_random(c.seed);
         zel_start_game(6, 6, 4);
         int column = -1;
         zel_choose_move(0, 1, &column, nullptr);
-        EXPECT_EQ(column, r < 5000 ? 3 : 2) << "r " << r;
+        EXPECT_EQ(column, c.column);
         zel_finish_game();
     }
 }

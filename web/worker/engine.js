@@ -1,20 +1,30 @@
 // The engine's exports as plain functions on positions of the page. A game
 // is never kept between requests: each request sets up a fresh game and
 // replays its moves, so any list of moves the page holds can be asked about.
+import { EXPORTED_NAMES } from '../engine/exports.js';
 
 const NONE = 2;  // ZEL_NONE: an empty cell, nobody has won
 
 // What zel_read_value makes of a value, by its ZEL_READ_ number.
 const VALUE_KINDS = ['score', 'win', 'loss', 'full', 'not-known'];
 
+// The exported functions by name, refusing a module that lacks one.
+function exportedFunctions(module) {
+    const functions = {};
+    for (const name of EXPORTED_NAMES) {
+        const exported = module[`_zelweb_${name}`];
+        if (typeof exported !== 'function') throw new Error(`the engine does not export zelweb_${name}`);
+        functions[name] = exported;
+    }
+    return functions;
+}
+
 export function openEngine(module) {
-    const call = (name) => module[`_zelweb_${name}`];
-    const start = call('start_game'), play = call('play_move'), choose = call('choose_move');
-    const chosenRow = call('chosen_row'), budgetRanOut = call('budget_ran_out');
-    const cell = call('cell'), score = call('score'), winner = call('winner');
-    const boardFull = call('board_full'), winningLine = call('winning_line');
-    const valueColumns = call('value_columns'), columnValue = call('column_value');
-    const readValue = call('read_value'), readAmount = call('read_amount');
+    const {
+        start_game: start, play_move: play, choose_move: choose, chosen_row: chosenRow,
+        budget_ran_out: budgetRanOut, cell, score, winner, board_full: boardFull, winning_line: winningLine,
+        value_columns: valueColumns, column_value: columnValue, read_value: readValue, read_amount: readAmount,
+    } = exportedFunctions(module);
 
     // Sets up game.moves on a fresh board of game's shape, player 0 first.
     // Stops at the first move the engine refuses (a full or missing column)
