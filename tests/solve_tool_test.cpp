@@ -1,0 +1,93 @@
+// zel-solve end to end: positions on standard input, the values it prints,
+// the lines it refuses and its exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+namespace {
+
+RunResult solve(const std::vector<std::string> &options, const std::string &input) {
+    ScratchDir dir;
+    std::vector<std::string> args{ZEL_SOLVE_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    return run_in(dir.path(), args, nullptr, input);
+}
+
+TEST(SolveTool, PrintsTheScoreOfEachPosition) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string input, output;
+    } cases[] = {
+        // 7 x 6: X completes the bottom row with its 4th piece, leaving 17
+        // unplayed; so does an open three; O, to move, cannot stop one.
+        {{}, "112233\n4433\n44332\n", "112233 18\n4433 18\n44332 -18\n"},
+        // Every column of 3 x 3 with 2 in a row wins with the 2nd piece of 5.
+        {{"--board", "3x3", "--num", "2", "--columns"}, "\n", " 4 4 4\n"},
+        // A full column, and the last cell of the board, which draws.
+        {{"--board=3x2", "--num=3", "--columns"}, "12312\r\n", "12312 - - 0\n"},
+        {{"--board", "3x2", "--num", "3"}, "123123\n", "123123 0\n"},
+        // More than 9 columns: numbers apart, written back the same way.
+        {{"--board", "11x5", "--num", "2", "--columns"},
+         "1  10 11\n",
+         "1 10 11 -26 -26 -26 -26 -26 -26 -26 -26 26 26 26\n"},
+        {{}, "", ""},
+    };
+    for (const Case &c : cases) {
+        const RunResult result = solve(c.options, c.input);
+        EXPECT_EQ(result.status, 0) << c.input << result.err;
+        EXPECT_EQ(result.out, c.output) << c.input;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(SolveTool, NamesEveryLineThatIsNoPositionAndGoesOn) {
+    // The two positions: three in the bottom row with the third piece of 6.
+    const RunResult result =
+        solve({"--board", "4x3", "--num", "3"}, "1122\n5\n1111\n1x\n121211\n12121\n4 3\n4433\n0\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "1122 4\n4433 4\n");
+    EXPECT_EQ(result.err,
+              "zel-solve: line 2: column 5 is off the board (1 to 4)\n"
+              "zel-solve: line 3: move 4 (column 1) is into a full column\n"
+              "zel-solve: line 4: 'x' at character 2 is not a move\n"
+              "zel-solve: line 5: move 6 (column 1) comes after a line was completed\n"
+              "zel-solve: line 6: the last move completes a line: the game is over\n"
+              "zel-solve: line 7: ' ' at character 2 is not a move\n"
+              "zel-solve: line 9: column 0 is off the board (1 to 4)\n");
+}
+
+TEST(SolveTool, TimesEachSolve) {
+    const RunResult result = solve({"--board", "4x4", "--time", "--memory", "1"}, "1\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    unsigned long long micros = 0, nodes = 0;
+    char rest = 0;
+    EXPECT_EQ(std::sscanf(result.out.c_str(), "1 0 %llu %llu%c", &micros, &nodes, &rest), 3) << result.out;
+    EXPECT_GT(nodes, 0u);
+    EXPECT_EQ(rest, '\n');
+}
+
+TEST(SolveTool, RefusesABadCommandLine) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--board", "11x11"}, "zel-solve: --board 11x11 is too large: width x (height + 1) must be at most 128"},
+        {{"--board", "7by6"}, "zel-solve: --board takes WIDTHxHEIGHT, such as 7x6, not 7by6"},
+        {{"--board", "0x6"}, "zel-solve: --board 0x6: a board has at least one cell"},
+        {{"--num", "0"}, "zel-solve: --num: Value 0 not in range"},
+        {{"--memory", "0"}, "zel-solve: --memory: Value 0 not in range"},
+        {{"--level"}, "zel-solve: The following argument was not expected: --level"},
+    };
+    for (const Case &c : cases) {
+        const RunResult result = solve(c.options, "4\n");
+        EXPECT_EQ(result.status, 2) << c.options[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+}
+
+}  // namespace

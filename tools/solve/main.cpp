@@ -1,0 +1,65 @@
+// zel-solve: exact values of four-in-a-row positions, one a line.
+#include <zel.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "notation.h"
+#include "options.h"
+#include "position_line.h"
+
+namespace {
+
+// The output line of a position, or the problem that makes it none.
+std::string solve_line(const std::string &line, const solve::Options &options, std::string &problem) {
+    const auto start = std::chrono::steady_clock::now();
+    const solve::Moves moves = solve::read_moves(line, options.width);
+    problem = moves.problem;
+    if (problem.empty()) problem = solve::play_moves(moves.columns, options.width, options.height, options.num);
+    if (!problem.empty()) return "";
+
+    const int played = static_cast<int>(moves.columns.size()), cells = options.width * options.height;
+    std::string out = solve::write_moves(moves.columns, options.width);
+    if (options.columns) {
+        std::vector<int> values(static_cast<std::size_t>(options.width));
+        zel_solve_columns(played % 2, values.data());
+        for (int value : values) out += " " + solve::score_of(value, played, cells);
+    } else {
+        int value = 0;
+        zel_solve_position(played % 2, &value);
+        out += " " + solve::score_of(value, played, cells);
+    }
+    zel_finish_game();
+    if (options.time) {
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        out += " " + std::to_string(micros) + " " + std::to_string(zel_solver_nodes());
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const solve::Options options = solve::parse_options(argc, argv);
+    zel_set_solver_memory(options.memory);
+    std::ios::sync_with_stdio(false);
+    std::string line;
+    bool all_positions = true;
+    for (long number = 1; std::getline(std::cin, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string problem;
+        const std::string out = solve_line(line, options, problem);
+        if (!problem.empty()) {
+            std::cerr << "zel-solve: line " << number << ": " << problem << "\n";
+            all_positions = false;
+            continue;
+        }
+        // Each line as it is found: a long batch shows its progress.
+        std::cout << out << std::endl;
+    }
+    zel_reset_engine();
+    return all_positions ? 0 : 1;
+}
