@@ -372,7 +372,7 @@ TEST_F(Solver, TheTableServesLaterGamesOfTheShape) {
     nodes_to_solve(4);
     EXPECT_EQ(nodes_to_solve(5), first);
     zel_reset_engine();
-    EXPECT_EQ(zel::solver::table.entries, nullptr);
+    EXPECT_EQ(zel::solver::table.buckets, nullptr);
     EXPECT_EQ(nodes_to_solve(5), first);
 }
 

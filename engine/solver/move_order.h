@@ -1,6 +1,6 @@
-// The order in which the search tries moves: those that make the most new
-// threats (cells that would complete a line) first and, among equals, the
-// columns nearest the centre.
+// The order in which the search tries moves: the one that refuted the
+// position before, then those that make the most new threats (cells that
+// would complete a line) and, among equals, the columns nearest the centre.
 #pragma once
 
 #include "position.h"
@@ -28,11 +28,22 @@ struct MoveOrder {
         for (; i > 0 && moves[i - 1].threats < threats; --i) moves[i] = moves[i - 1];
         moves[i] = Move{cell, column, threats};
     }
+
+    // Moves the move in `column`, if it is one (-1: none), to the front.
+    void bring_first(int column) {
+        int i = 0;
+        while (i < count && moves[i].column != column) ++i;
+        if (i == count) return;
+        const Move first = moves[i];
+        for (; i > 0; --i) moves[i] = moves[i - 1];
+        moves[0] = first;
+    }
 };
 
 // The moves of `candidates` (cells of a position), ordered.
 template <class Word, int Num>
-void order_moves(const Position<Word, Num> &position, Word candidates, MoveOrder<Word> &order) {
+[[gnu::always_inline]] inline void order_moves(const Position<Word, Num> &position, Word candidates,
+                                               MoveOrder<Word> &order) {
     const int width = shape<Word>.width;
     for (int i = 0; i < width; ++i) {
         const int column = centre_order[i];

@@ -60,7 +60,7 @@ Position<Word, Num> read_game(int player) {
             ++position.moves;
         }
     fill_centre_order(width);
-    prepare_table(width, height, num, sizeof(Entry<Word>));
+    prepare_table(width, height, num, sizeof(Bucket<Word>));
     return position;
 }
 

@@ -18,10 +18,16 @@ using Word128 = unsigned __int128;
 constexpr int MAX_BOARD_BITS = 128;
 constexpr int MAX_COLUMNS = 64;  // height >= 1 gives at most 128 / 2 columns
 
-inline int popcount(std::uint64_t word) { return __builtin_popcountll(word); }
+// Bits set, by adding neighbouring counts: the package's baseline processor
+// has no population count instruction, and the library call costs more.
+inline int popcount(std::uint64_t word) {
+    word -= (word >> 1) & 0x5555555555555555ull;
+    word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((word * 0x0101010101010101ull) >> 56);
+}
 inline int popcount(Word128 word) {
-    return __builtin_popcountll(static_cast<std::uint64_t>(word)) +
-           __builtin_popcountll(static_cast<std::uint64_t>(word >> 64));
+    return popcount(static_cast<std::uint64_t>(word)) + popcount(static_cast<std::uint64_t>(word >> 64));
 }
 
 // The board's dimensions and the masks derived from them, one set per word
@@ -77,28 +83,43 @@ struct Position {
     // direction, a run of a pieces on one side and num - 1 - a on the other.
     static Word winning_cells(Word stones, Word mask) {
         const Shape<Word> &s = shape<Word>;
-        const int n = num();
         Word cells = 0;
-        if (s.vertical) {  // only pieces below an empty cell
-            Word run = ~Word{0};
-            for (int a = 1; a < n; ++a) run &= stones << a;
-            cells |= run;
-        }
-        const int shifts[3] = {s.height + 1, s.height, s.height + 2};  // across, falling, rising
-        for (int d = 0; d < 3; ++d) {
-            if (d == 0 ? !s.horizontal : !s.diagonal) continue;
-            const int shift = shifts[d];
-            // after[b]: the b cells after the cell hold pieces.
-            Word after[Num ? Num : MAX_BOARD_BITS];
-            after[0] = ~Word{0};
-            for (int b = 1; b < n; ++b) after[b] = after[b - 1] & (stones >> (b * shift));
-            Word before = ~Word{0};  // the a cells before it
-            for (int a = 0; a < n; ++a) {
-                if (a > 0) before &= stones << (a * shift);
-                cells |= before & after[n - 1 - a];
+        if constexpr (Num == 4) {
+            if (s.vertical) cells = (stones << 1) & (stones << 2) & (stones << 3);
+            if (s.horizontal) cells |= four_in_line(stones, s.height + 1);
+            if (s.diagonal) cells |= four_in_line(stones, s.height) | four_in_line(stones, s.height + 2);
+        } else {
+            const int n = num();
+            if (s.vertical) {  // only pieces below an empty cell
+                Word run = ~Word{0};
+                for (int a = 1; a < n; ++a) run &= stones << a;
+                cells |= run;
+            }
+            const int shifts[3] = {s.height + 1, s.height, s.height + 2};  // across, falling, rising
+            for (int d = 0; d < 3; ++d) {
+                if (d == 0 ? !s.horizontal : !s.diagonal) continue;
+                const int shift = shifts[d];
+                // after[b]: the b cells after the cell hold pieces.
+                Word after[MAX_BOARD_BITS];
+                after[0] = ~Word{0};
+                for (int b = 1; b < n; ++b) after[b] = after[b - 1] & (stones >> (b * shift));
+                Word before = ~Word{0};  // the a cells before it
+                for (int a = 0; a < n; ++a) {
+                    if (a > 0) before &= stones << (a * shift);
+                    cells |= before & after[n - 1 - a];
+                }
             }
         }
         return cells & s.board & ~mask;
+    }
+
+    // For four in a row along one direction: three of the four cells of a
+    // line held, on either side of the cell.
+    static Word four_in_line(Word stones, int shift) {
+        const Word two_before = (stones << shift) & (stones << 2 * shift);
+        const Word two_after = (stones >> shift) & (stones >> 2 * shift);
+        return (two_before & ((stones << 3 * shift) | (stones >> shift))) |
+               (two_after & ((stones >> 3 * shift) | (stones << shift)));
     }
 
     Word own_winning_cells() const { return winning_cells(mine, mask); }

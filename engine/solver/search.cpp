@@ -7,6 +7,7 @@
 namespace zel::solver {
 
 std::int64_t nodes;
+
 bool stopped;
 
 namespace {
@@ -14,6 +15,11 @@ namespace {
 // The clock is read once per this many nodes; a node takes tens of
 // nanoseconds, so a poll comes within a few microseconds of its time.
 constexpr std::int64_t NODES_PER_CLOCK_READ = 256;
+
+// Positions with this many empty cells or fewer are searched without the
+// table: their searches are small, and a probe that misses the cache costs
+// more than the search it saves (measured on 7 x 6).
+constexpr int TABLE_HORIZON = 10;
 
 void poll() {
     if (!poll_callback) return;
@@ -35,6 +41,11 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
     if (++nodes % NODES_PER_CLOCK_READ == 0) poll();
     if (stopped) return 0;
 
+    // The entry is on its way from memory while the moves are worked out.
+    const Word key = position.key();
+    const bool use_table = shape<Word>.cells - position.moves > TABLE_HORIZON;
+    if (use_table) prefetch(key);
+
     const int cells = shape<Word>.cells;
     const int moves = position.moves;
     const Word candidates = position.non_losing_moves();
@@ -54,31 +65,37 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
         beta = highest;
         if (alpha >= beta) return beta;
     }
-    const Word key = position.key();
-    int known_lower, known_upper;
-    probe(key, known_lower, known_upper);
-    if (beta > known_upper) {
-        beta = known_upper;
-        if (alpha >= beta) return beta;
-    }
-    if (alpha < known_lower) {
-        alpha = known_lower;
-        if (alpha >= beta) return alpha;
-    }
 
     MoveOrder<Word> order;
     order_moves(position, candidates, order);
+    const Known known = use_table ? probe(key) : NOTHING_KNOWN;
+    if (beta > known.upper) {
+        beta = known.upper;
+        if (alpha >= beta) return beta;
+    }
+    if (alpha < known.lower) {
+        alpha = known.lower;
+        if (alpha >= beta) return alpha;
+    }
+    order.bring_first(known.best_column);
+
+    // The children's entries are fetched together, while the first child
+    // is searched.
+    Position<Word, Num> children[MAX_COLUMNS];
     for (int i = 0; i < order.count; ++i) {
-        const auto &move = order.moves[i];
-        const int value = -negamax(position.after(move.column, move.cell), -beta, -alpha);
+        children[i] = position.after(order.moves[i].column, order.moves[i].cell);
+        prefetch(children[i].key());
+    }
+    for (int i = 0; i < order.count; ++i) {
+        const int value = -negamax(children[i], -beta, -alpha);
         if (stopped) return 0;  // nothing found after a stop goes into the table
         if (value >= beta) {
-            store_lower(key, value);
+            if (use_table) store_lower(key, cells - moves, value, order.moves[i].column);
             return value;
         }
         if (value > alpha) alpha = value;
     }
-    store_upper(key, alpha);
+    if (use_table) store_upper(key, cells - moves, alpha);
     return alpha;
 }
 

@@ -14,18 +14,29 @@ namespace zel::solver {
 // Values are in the search's scale (search.h), within -127 to 127. A bound
 // is kept offset so that a zeroed entry holds none: `lower_plus` is the
 // lower bound plus 128 and `upper_minus` 127 minus the upper bound.
+// `best_plus` is one more than the column of the move that last proved a
+// lower bound, 0 for none: the first move to try. `empty_cells` measures
+// the work the entry saves: its position's empty cells.
 template <class Word>
 struct Entry {
     Word key;
-    std::uint8_t lower_plus, upper_minus;
+    std::uint8_t lower_plus, upper_minus, best_plus, empty_cells;
+};
+
+// Two entries share a cache line: the first keeps the position with the
+// most empty cells stored there, the second whatever came last.
+template <class Word>
+struct alignas(2 * sizeof(Entry<Word>)) Bucket {
+    Entry<Word> kept, last;
 };
 
 constexpr int NO_LOWER_BOUND = -128;
 constexpr int NO_UPPER_BOUND = 127;
 
 struct Table {
-    void *entries = nullptr;
-    std::int64_t entry_count = 0;
+    void *block = nullptr;    // as allocated
+    void *buckets = nullptr;  // within it, aligned
+    std::int64_t bucket_count = 0;
     std::int64_t bytes = 0;
     int width = 0, height = 0, num = 0;  // the shape the entries are for
 };
@@ -34,7 +45,7 @@ extern std::int64_t table_megabytes;
 
 // Makes the table ready for a solve on this shape: allocated at the size of
 // the memory setting, and cleared when it held another shape.
-void prepare_table(int width, int height, int num, std::int64_t entry_bytes);
+void prepare_table(int width, int height, int num, std::int64_t bucket_bytes);
 void release_table();
 
 template <class Word>
@@ -46,42 +57,55 @@ inline std::uint64_t mix(Word key) {
 }
 
 template <class Word>
-inline Entry<Word> &entry_for(Word key) {
+inline Bucket<Word> &bucket_for(Word key) {
     const auto index = static_cast<std::uint64_t>(
-        (static_cast<Word128>(mix(key)) * static_cast<std::uint64_t>(table.entry_count)) >> 64);
-    return static_cast<Entry<Word> *>(table.entries)[index];
+        (static_cast<Word128>(mix(key)) * static_cast<std::uint64_t>(table.bucket_count)) >> 64);
+    return static_cast<Bucket<Word> *>(table.buckets)[index];
+}
+
+// What the table knows of a position; a column of -1 for no move known.
+struct Known {
+    int lower, upper, best_column;
+};
+constexpr Known NOTHING_KNOWN{NO_LOWER_BOUND, NO_UPPER_BOUND, -1};
+
+template <class Word>
+inline Known probe(Word key) {
+    const Bucket<Word> &bucket = bucket_for(key);
+    const Entry<Word> *entry = bucket.kept.key == key ? &bucket.kept : bucket.last.key == key ? &bucket.last : nullptr;
+    if (!entry) return NOTHING_KNOWN;
+    return Known{entry->lower_plus + NO_LOWER_BOUND, NO_UPPER_BOUND - entry->upper_minus, entry->best_plus - 1};
+}
+
+// The bucket's memory line on its way to the cache, for a probe soon.
+template <class Word>
+inline void prefetch(Word key) {
+    __builtin_prefetch(&bucket_for(key));
+}
+
+// The entry that a bound on the position goes into: its own, or a fresh
+// one in the place of the position with fewer empty cells.
+template <class Word>
+inline Entry<Word> &entry_to_store(Word key, int empty_cells) {
+    Bucket<Word> &bucket = bucket_for(key);
+    if (bucket.kept.key == key) return bucket.kept;
+    if (bucket.last.key == key) return bucket.last;
+    Entry<Word> &entry = empty_cells >= bucket.kept.empty_cells ? bucket.kept : bucket.last;
+    if (&entry == &bucket.kept) bucket.last = bucket.kept;  // the one it replaces may still serve
+    entry = Entry<Word>{key, 0, 0, 0, static_cast<std::uint8_t>(empty_cells)};
+    return entry;
 }
 
 template <class Word>
-inline void probe(Word key, int &lower, int &upper) {
-    const Entry<Word> &entry = entry_for(key);
-    if (entry.key == key) {
-        lower = entry.lower_plus + NO_LOWER_BOUND;
-        upper = NO_UPPER_BOUND - entry.upper_minus;
-    } else {
-        lower = NO_LOWER_BOUND;
-        upper = NO_UPPER_BOUND;
-    }
-}
-
-// Records a bound; another position in the entry gives way to it.
-template <class Word>
-inline void store_lower(Word key, int lower) {
-    Entry<Word> &entry = entry_for(key);
-    if (entry.key != key) {
-        entry.key = key;
-        entry.upper_minus = 0;
-    }
+inline void store_lower(Word key, int empty_cells, int lower, int best_column) {
+    Entry<Word> &entry = entry_to_store(key, empty_cells);
     entry.lower_plus = static_cast<std::uint8_t>(lower - NO_LOWER_BOUND);
+    entry.best_plus = static_cast<std::uint8_t>(best_column + 1);
 }
 
 template <class Word>
-inline void store_upper(Word key, int upper) {
-    Entry<Word> &entry = entry_for(key);
-    if (entry.key != key) {
-        entry.key = key;
-        entry.lower_plus = 0;
-    }
+inline void store_upper(Word key, int empty_cells, int upper) {
+    Entry<Word> &entry = entry_to_store(key, empty_cells);
     entry.upper_minus = static_cast<std::uint8_t>(NO_UPPER_BOUND - upper);
 }
 

@@ -1,0 +1,95 @@
+// Writes the positions of the solver's benchmark: 7 x 6 positions from
+// random games, solved once to put each in its class by the moves played
+// and the moves left with perfect play (to the winning piece, or to the
+// full board for a draw). One a line: the moves, the moves played and the
+// moves left. The output is committed (solver_positions.txt), so that every
+// run of the benchmark solves the same positions.
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zel.h"
+
+namespace {
+
+constexpr int WIDTH = 7, HEIGHT = 6, CELLS = WIDTH * HEIGHT;
+
+struct Class {
+    const char *name;
+    int played_from, played_to, left_from, left_to, wanted;
+};
+const Class classes[] = {
+    {"end", 29, CELLS - 1, 1, 13, 1000},       {"middle, easy", 15, 28, 1, 13, 1000},
+    {"middle, medium", 15, 28, 14, 27, 200},   {"beginning, easy", 1, 14, 1, 13, 1000},
+    {"beginning, medium", 1, 14, 14, 27, 100}, {"beginning, hard", 1, 14, 28, CELLS, 10},
+};
+
+// Plays the moves into a new game; false when one is into a full column
+// or completes a line.
+bool play(const std::string &moves) {
+    zel_start_game(WIDTH, HEIGHT, 4);
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        if (!zel_play_move(static_cast<int>(i % 2), moves[i] - '1', nullptr) || zel_has_won(static_cast<int>(i % 2)))
+            return false;
+    return true;
+}
+
+// Random moves from the empty board, none of them completing a line, and
+// the game left started; empty when every move would complete one.
+std::string random_game(std::mt19937 &random, int moves) {
+    std::string game;
+    while (static_cast<int>(game.size()) < moves) {
+        std::string columns = "1234567";
+        std::shuffle(columns.begin(), columns.end(), random);
+        bool moved = false;
+        for (char column : columns) {
+            const bool playable = play(game + column);
+            zel_finish_game();
+            if (playable) {
+                game += column;
+                moved = true;
+                break;
+            }
+        }
+        if (!moved) return "";
+    }
+    play(game);
+    return game;
+}
+
+}  // namespace
+
+int main() {
+    std::mt19937 random(20261218);
+    std::vector<std::vector<std::string>> found(std::size(classes));
+    for (bool done = false; !done;) {
+        done = true;
+        for (std::size_t k = 0; k < std::size(classes); ++k) {
+            const Class &c = classes[k];
+            if (static_cast<int>(found[k].size()) >= c.wanted) continue;
+            done = false;
+            const int played = c.played_from + static_cast<int>(random() % (c.played_to - c.played_from + 1));
+            const std::string game = random_game(random, played);
+            if (game.empty()) continue;
+            int value = 0;
+            zel_solve_position(played % 2, &value);
+            zel_finish_game();
+            const int left = value == 0 ? CELLS - played : (value > 0 ? ZEL_WIN_VALUE - value : ZEL_WIN_VALUE + value);
+            // Filed in its own class, whichever class it was drawn for.
+            for (std::size_t j = 0; j < std::size(classes); ++j) {
+                const Class &d = classes[j];
+                if (played >= d.played_from && played <= d.played_to && left >= d.left_from && left <= d.left_to &&
+                    static_cast<int>(found[j].size()) < d.wanted)
+                    found[j].push_back(game + " " + std::to_string(played) + " " + std::to_string(left));
+            }
+        }
+    }
+    std::printf("# 7 x 6 positions from random games: moves, moves played, moves left with perfect play\n");
+    for (std::size_t k = 0; k < std::size(classes); ++k) {
+        std::printf("# %s\n", classes[k].name);
+        for (const std::string &line : found[k]) std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
