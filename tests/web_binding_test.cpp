@@ -212,6 +212,31 @@ TEST_F(Binding, SolvesEveryColumnWithinTheBudget) {
     EXPECT_EQ(zelweb_solve_columns(1, 100), 0);
 }
 
+TEST_F(Binding, ReadsTheSolversValuesAtAnyPly) {
+    // Blue to move: column 1 (from 0) wins at once; the other columns lose,
+    // after more moves than any search level reaches.
+    set_up_7x6("443456");
+    ASSERT_EQ(zelweb_solve_columns(0, 60000), 1);
+    struct {
+        int column, kind, amount;
+    } cases[] = {{0, ZEL_READ_LOSS, 14}, {1, ZEL_READ_WIN, 1}, {3, ZEL_READ_LOSS, 15}};
+    for (auto expected : cases) {
+        const int value = zelweb_column_value(expected.column);
+        EXPECT_EQ(zelweb_read_exact_value(value), expected.kind) << expected.column;
+        EXPECT_EQ(zelweb_read_exact_amount(value), expected.amount) << expected.column;
+    }
+    EXPECT_EQ(zelweb_read_value(zelweb_column_value(0)), ZEL_READ_SCORE);  // beyond the search's reach
+
+    struct {
+        int value, kind, amount;
+    } markers[] = {
+        {0, ZEL_READ_SCORE, 0}, {ZEL_COLUMN_FULL, ZEL_READ_FULL, 0}, {ZEL_COLUMN_NOT_KNOWN, ZEL_READ_NOT_KNOWN, 0}};
+    for (auto marker : markers) {
+        EXPECT_EQ(zelweb_read_exact_value(marker.value), marker.kind) << marker.value;
+        EXPECT_EQ(zelweb_read_exact_amount(marker.value), marker.amount) << marker.value;
+    }
+}
+
 TEST_F(Binding, TheSolverTableOutlivesTheGame) {
     // A new game on the same shape, as every request of the page's worker
     // sets up, solves the same position again from what the first solve

@@ -182,6 +182,18 @@ int zelweb_read_amount(int value) {
     return amount;
 }
 
+int zelweb_read_exact_value(int value) {
+    if (value == ZEL_COLUMN_FULL || value == ZEL_COLUMN_NOT_KNOWN) return zel_read_value(value, nullptr);
+    return value > 0 ? ZEL_READ_WIN : value < 0 ? ZEL_READ_LOSS : ZEL_READ_SCORE;
+}
+
+int zelweb_read_exact_amount(int value) {
+    if (value == ZEL_COLUMN_FULL || value == ZEL_COLUMN_NOT_KNOWN || value == 0) return 0;
+    // The player's n-th move is ply 2n - 1, the opponent's ply 2n.
+    const int ply = ZEL_WIN_VALUE - (value > 0 ? value : -value);
+    return (ply + 1) / 2;
+}
+
 int zelweb_cell(int column, int row) {
     if (!game_set_up) return ZEL_NONE;
     int width, height;

@@ -50,6 +50,12 @@ int zelweb_column_value(int column);
 // kept then; zelweb_solver_takes_board tells which), -1 when an argument is
 // refused. Nothing is played.
 int zelweb_solve_columns(int player, int budget_ms);
+// A value of the solver read as zelweb_read_value reads the search's:
+// ZEL_READ_WIN or ZEL_READ_LOSS with the moves of the winner at any ply, or
+// ZEL_READ_SCORE with 0 for a draw, or a marker. (zel_read_value reads a
+// win beyond the deepest level as a score, as no search could find one.)
+int zelweb_read_exact_value(int value);
+int zelweb_read_exact_amount(int value);
 // 1 when the game's board is one the exact solver takes (width * (height + 1)
 // at most 128), else 0.
 int zelweb_solver_takes_board(void);

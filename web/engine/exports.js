@@ -15,6 +15,8 @@ export const EXPORTED_NAMES = [
     'column_value',
     'read_value',
     'read_amount',
+    'read_exact_value',
+    'read_exact_amount',
     'cell',
     'score',
     'winner',

@@ -27,6 +27,7 @@ export function openEngine(module) {
         budget_ran_out: budgetRanOut, cell, score, winner, board_full: boardFull, winning_line: winningLine,
         value_columns: valueColumns, column_value: columnValue, read_value: readValue, read_amount: readAmount,
         solve_columns: solveColumns, solver_takes_board: solverTakesBoard,
+        read_exact_value: readExactValue, read_exact_amount: readExactAmount,
         choose_perfect_move: choosePerfect, perfect_level: perfectLevel,
     } = exportedFunctions(module);
 
@@ -88,14 +89,16 @@ export function openEngine(module) {
         };
     }
 
-    // Each column's kept value read as a person reads it; an exact 0 is a draw.
+    // Each column's kept value read as a person reads it: the search's, or
+    // the solver's, whose wins come at any ply and whose 0 is a draw.
     function columnValues(game, exact) {
+        const [read, amountOf] = exact ? [readExactValue, readExactAmount] : [readValue, readAmount];
         const values = [];
         for (let c = 0; c < game.width; ++c) {
-            const value = columnValue(c), kind = VALUE_KINDS[readValue(value)];
+            const value = columnValue(c), kind = VALUE_KINDS[read(value)];
             if (kind === 'full' || kind === 'not-known') values.push({ kind });
             else if (exact && kind === 'score') values.push({ kind: 'draw', value });
-            else values.push({ kind, amount: readAmount(value), value });
+            else values.push({ kind, amount: amountOf(value), value });
         }
         return values;
     }

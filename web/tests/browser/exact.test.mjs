@@ -52,6 +52,12 @@ test('exact hints: a forced win in 2 on its column, the length of every loss on 
     expect(solved.values[3]).toMatchObject({ kind: 'win', amount: 2 });
     await screenshot(page, testInfo, 'exact-hints.png');
 
+    // Losses farther off than any level of the search reaches: blue's
+    // row of three wins at once in column 2, every other column loses.
+    await setUp(page, '443456');
+    await hintsDone(page);
+    expect(await shownHints(page)).toEqual([loss(14), win(1, true), loss(15), loss(15), loss(15), loss(15), loss(14)]);
+
     // A draw: 4 x 4 with 4 in a row, every column draws.
     await newGame(page, { width: 4, height: 4, num: 4 });
     await hintsDone(page);
