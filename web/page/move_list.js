@@ -20,6 +20,8 @@ export class MoveListView {
             const button = Object.assign(document.createElement('button'), { type: 'button', textContent: text });
             button.dataset.at = String(index);
             button.setAttribute('aria-label', label);
+            // One stop for Tab, the position shown; the arrow keys step from it.
+            button.tabIndex = index === at ? 0 : -1;
             if (index === at) button.setAttribute('aria-current', 'step');
             if (index > at) button.classList.add('later');
             if (index > 0) button.classList.add(`p${(index - 1) % 2}`);

@@ -29,6 +29,10 @@ test('the move list steps back and forward, by click, buttons and arrow keys, an
     await expect(entry(page, 2)).toHaveAttribute('aria-current', 'step');
     await expect(page.locator('#step-forward')).toBeEnabled();
 
+    // The list is one stop for Tab, at the position shown.
+    await expect(entry(page, 2)).toBeFocused();
+    expect(await page.locator('#move-list button[tabindex="0"]').count()).toBe(1);
+
     // Arrow keys from the list: back to an engine's turn, where it waits.
     await page.keyboard.press('ArrowLeft');
     await expect(page.locator('#move-string')).toHaveValue(played.slice(0, 1));

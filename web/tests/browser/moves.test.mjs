@@ -141,7 +141,7 @@ test('on a board of 12 columns the moves are numbers apart, and keys 0, - and = 
     expect(await snapshot(page)).toEqual(played);
 });
 
-test('Copy puts the move string on the clipboard', async ({ page, context }, testInfo) => {
+test('Copy puts the move string on the clipboard, Copy link the address of the game', async ({ page, context }, testInfo) => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     await openPage(page, testInfo);
     await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 1, budget: 5 });
@@ -150,4 +150,9 @@ test('Copy puts the move string on the clipboard', async ({ page, context }, tes
     await expect(page.locator('#message')).toHaveText('Moves copied.');
     await expect(page.locator('#message')).toHaveAttribute('data-tone', 'note');
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(await moveString(page));
+    await page.click('#copy-link');
+    await expect(page.locator('#message')).toHaveText('Link copied.');
+    const link = await page.evaluate(() => navigator.clipboard.readText());
+    expect(link).toBe(await page.evaluate(() => location.href));
+    expect(link).toMatch(new RegExp(`#7x6n4:${await moveString(page)}$`));
 });
