@@ -3,7 +3,8 @@
 // and the moves left with perfect play (to the winning piece, or to the
 // full board for a draw). One a line: the moves, the moves played and the
 // moves left. The output is committed (solver_positions.txt), so that every
-// run of the benchmark solves the same positions.
+// run of the benchmark solves the same positions; progress goes to
+// standard error.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -59,30 +60,42 @@ std::string random_game(std::mt19937 &random, int moves) {
     return game;
 }
 
+// A solve that takes more than SOLVE_SECONDS is stopped and its position
+// left out, so that writing the file takes minutes, not days; the hardest
+// positions are thus missing from the hardest class.
+constexpr int SOLVE_SECONDS = 10;
+int polls;
+void stop_long_solves() {
+    if (++polls >= SOLVE_SECONDS) zel_stop_search();
+}
+
 }  // namespace
 
 int main() {
+    zel_set_poll(stop_long_solves, 1000);
     std::mt19937 random(20261218);
     std::vector<std::vector<std::string>> found(std::size(classes));
-    for (bool done = false; !done;) {
-        done = true;
-        for (std::size_t k = 0; k < std::size(classes); ++k) {
-            const Class &c = classes[k];
-            if (static_cast<int>(found[k].size()) >= c.wanted) continue;
-            done = false;
+    // Class by class, the cheap ones first; a position drawn for one class
+    // is filed in whichever class it belongs to.
+    for (std::size_t k = 0; k < std::size(classes); ++k) {
+        const Class &c = classes[k];
+        while (static_cast<int>(found[k].size()) < c.wanted) {
             const int played = c.played_from + static_cast<int>(random() % (c.played_to - c.played_from + 1));
             const std::string game = random_game(random, played);
             if (game.empty()) continue;
             int value = 0;
-            zel_solve_position(played % 2, &value);
+            polls = 0;
+            const bool solved = zel_solve_position(played % 2, &value);
             zel_finish_game();
+            if (!solved) continue;
             const int left = value == 0 ? CELLS - played : (value > 0 ? ZEL_WIN_VALUE - value : ZEL_WIN_VALUE + value);
-            // Filed in its own class, whichever class it was drawn for.
             for (std::size_t j = 0; j < std::size(classes); ++j) {
                 const Class &d = classes[j];
                 if (played >= d.played_from && played <= d.played_to && left >= d.left_from && left <= d.left_to &&
-                    static_cast<int>(found[j].size()) < d.wanted)
+                    static_cast<int>(found[j].size()) < d.wanted) {
                     found[j].push_back(game + " " + std::to_string(played) + " " + std::to_string(left));
+                    std::fprintf(stderr, "%s: %zu\n", d.name, found[j].size());
+                }
             }
         }
     }

@@ -86,6 +86,16 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
         children[i] = position.after(order.moves[i].column, order.moves[i].cell);
         prefetch(children[i].key());
     }
+    // A child that the table already knows to refute this position ends
+    // the search before any child is searched.
+    if (use_table && cells - moves - 1 > TABLE_HORIZON)
+        for (int i = 0; i < order.count; ++i) {
+            const int value = -probe(children[i].key()).upper;
+            if (value >= beta) {
+                store_lower(key, cells - moves, value, order.moves[i].column);
+                return value;
+            }
+        }
     for (int i = 0; i < order.count; ++i) {
         const int value = -negamax(children[i], -beta, -alpha);
         if (stopped) return 0;  // nothing found after a stop goes into the table

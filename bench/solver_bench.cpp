@@ -1,0 +1,99 @@
+// The exact solver on 7 x 6 positions from random games, by class: moves
+// played and moves left with perfect play (solver_positions.txt, written by
+// solver_positions). Each iteration is one position as zel-solve handles a
+// line: a new game, its moves, the position's value, the game finished.
+// The positions of a class are solved once each, in the file's order, the
+// table cleared before the first and kept from one to the next as the tool
+// keeps it. Reports the mean time and nodes per position; the empty board
+// apart (BM_EmptyBoard, minutes).
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zel.h"
+
+namespace {
+
+constexpr int WIDTH = 7, HEIGHT = 6;
+
+struct Position {
+    std::string moves;
+    int played, left;
+};
+
+struct Class {
+    const char *name;
+    int played_from, played_to, left_from, left_to;
+    std::vector<Position> positions;
+};
+
+Class classes[] = {
+    {"End", 29, 41, 1, 13, {}},          {"MiddleEasy", 15, 28, 1, 13, {}},      {"MiddleMedium", 15, 28, 14, 27, {}},
+    {"BeginningEasy", 1, 14, 1, 13, {}}, {"BeginningMedium", 1, 14, 14, 27, {}}, {"BeginningHard", 1, 14, 28, 42, {}},
+};
+
+int solve_line(const std::string &moves) {
+    zel_start_game(WIDTH, HEIGHT, 4);
+    for (std::size_t i = 0; i < moves.size(); ++i) zel_play_move(static_cast<int>(i % 2), moves[i] - '1', nullptr);
+    int value = 0;
+    zel_solve_position(static_cast<int>(moves.size() % 2), &value);
+    zel_finish_game();
+    return value;
+}
+
+void BM_Class(benchmark::State &state, const Class *c) {
+    zel_reset_engine();
+    std::size_t next = 0;
+    long long nodes = 0;
+    for (auto _ : state) {
+        const int value = solve_line(c->positions[next++ % c->positions.size()].moves);
+        benchmark::DoNotOptimize(value);
+        nodes += zel_solver_nodes();
+    }
+    state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
+}
+
+void BM_EmptyBoard(benchmark::State &state) {
+    zel_reset_engine();
+    for (auto _ : state) {
+        const int value = solve_line("");
+        benchmark::DoNotOptimize(value);
+        state.counters["nodes"] = static_cast<double>(zel_solver_nodes());
+    }
+}
+
+void read_positions() {
+    std::ifstream file(SOLVER_POSITIONS);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        Position p;
+        fields >> p.moves >> p.played >> p.left;
+        for (Class &c : classes)
+            if (p.played >= c.played_from && p.played <= c.played_to && p.left >= c.left_from && p.left <= c.left_to)
+                c.positions.push_back(p);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    read_positions();
+    for (const Class &c : classes) {
+        if (c.positions.empty()) continue;
+        // One pass over the class: every position solved once.
+        benchmark::RegisterBenchmark((std::string("BM_Class/") + c.name).c_str(), BM_Class, &c)
+            ->Iterations(static_cast<benchmark::IterationCount>(c.positions.size()))
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("BM_EmptyBoard", BM_EmptyBoard)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
