@@ -13,11 +13,13 @@ const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
 const STOPPED = { budget: ', stopped by the time budget.', you: ', stopped by Move now.', none: '.' };
 
 // How the engine found its move: at its level, or at Perfect with perfect
-// play or, when the solve took longer, by its deepest search.
+// play or, when the solver could not give it, by its deepest search.
 function howFound({ stoppedBy, perfect }) {
     if (!perfect) return STOPPED[stoppedBy];
     if (perfect.exact) return ', with perfect play.';
-    return `: the exact solve took longer than half the time per move, so this is the best move of its search at level ${perfect.level}.`;
+    const why = perfect.too_large ? 'the board is too large for the exact solver'
+        : 'the exact solve took longer than half the time per move';
+    return `: ${why}, so this is the best move of its search at level ${perfect.level}.`;
 }
 
 export class Controls {

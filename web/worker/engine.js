@@ -77,15 +77,17 @@ export function openEngine(module) {
 
     // The best move with perfect play, or of the deepest level searched
     // when the solve did not finish (see zelweb_choose_perfect_move); ties
-    // at random. perfect: { exact: true } or { exact: false, level }.
+    // at random. perfect: { exact: true } or { exact: false, level, too_large },
+    // as the worker replies it.
     function choosePerfectMove(player, budgetMs) {
         const column = choosePerfect(player, budgetMs, Math.floor(Math.random() * 2 ** 31));
         const level = perfectLevel();
+        const searched = { exact: false, level, too_large: solverTakesBoard() === 0 };
         return {
             column,
             row: column < 0 ? -1 : chosenRow(),
             budgetRanOut: budgetRanOut() === 1,
-            perfect: column < 0 ? null : level === 0 ? { exact: true } : { exact: false, level },
+            perfect: column < 0 ? null : level === 0 ? { exact: true } : searched,
         };
     }
 

@@ -28,7 +28,8 @@ export const handlers = {
     // (or a move was refused) and nothing was played. With perfect true it
     // plays with perfect play when the solver finishes within half the
     // budget, and perfect is then { exact: true }; else it plays the best
-    // move of the deepest level searched in the rest, { exact: false, level }.
+    // move of the deepest level searched in the rest, { exact: false, level,
+    // too_large } (too_large when the board is beyond the solver).
     // perfect is null for a move at `level`.
     move(engine, request) {
         const { game, level, perfect, budget_ms } = request;

@@ -123,5 +123,18 @@ test('Perfect, moving first, wins against the best defence; without time to solv
         `Engine played column ${reply.column + 1} in ${Math.round(reply.elapsed_ms)} ms: the exact solve took longer than `
             + `half the time per move, so this is the best move of its search at level ${reply.perfect.level}.`,
     );
+
+    // A board beyond the solver: the search has the whole time. (The new
+    // budget first, on its own: its hints move the buttons.)
+    await page.fill('#budget', '0.2');
+    await page.locator('#budget').dispatchEvent('change');
+    await hintsDone(page);
+    await newGame(page, { width: 12, height: 10, num: 5, first: 'engine' });
+    await settled(page);
+    const [large] = (await engineMoves(page)).slice(-1);
+    expect(large.perfect).toMatchObject({ exact: false, too_large: true });
+    await expect(page.locator('#search-info')).toHaveText(
+        new RegExp(`: the board is too large for the exact solver, so this is the best move of its search at level ${large.perfect.level}\\.$`),
+    );
     expect(errors).toEqual([]);
 });
