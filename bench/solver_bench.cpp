@@ -3,8 +3,8 @@
 // solver_positions). Each iteration is one position as zel-solve handles a
 // line: a new game, its moves, the position's value, the game finished.
 // The positions of a class are solved once each, in the file's order, the
-// table cleared before the first and kept from one to the next as the tool
-// keeps it. Reports the mean time and nodes per position; the empty board
+// table cleared before the first (and not timed) and kept from one to the
+// next as the tool keeps it. Reports the mean time and nodes per position; the empty board
 // apart (BM_EmptyBoard, minutes).
 #include <benchmark/benchmark.h>
 
@@ -44,8 +44,15 @@ int solve_line(const std::string &moves) {
     return value;
 }
 
-void BM_Class(benchmark::State &state, const Class *c) {
+// A fresh table, allocated and cleared before the clock starts: a position
+// won at once needs no search, so the table stays empty.
+void fresh_table() {
     zel_reset_engine();
+    solve_line("112233");
+}
+
+void BM_Class(benchmark::State &state, const Class *c) {
+    fresh_table();
     std::size_t next = 0;
     long long nodes = 0;
     for (auto _ : state) {
@@ -57,7 +64,7 @@ void BM_Class(benchmark::State &state, const Class *c) {
 }
 
 void BM_EmptyBoard(benchmark::State &state) {
-    zel_reset_engine();
+    fresh_table();
     for (auto _ : state) {
         const int value = solve_line("");
         benchmark::DoNotOptimize(value);

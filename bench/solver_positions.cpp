@@ -1,10 +1,12 @@
 // Writes the positions of the solver's benchmark: 7 x 6 positions from
 // random games, solved once to put each in its class by the moves played
 // and the moves left with perfect play (to the winning piece, or to the
-// full board for a draw). One a line: the moves, the moves played and the
-// moves left. The output is committed (solver_positions.txt), so that every
-// run of the benchmark solves the same positions; progress goes to
-// standard error.
+// full board for a draw). One a line, in the order found: the moves, the
+// moves played and the moves left; progress goes to standard error. The
+// output is committed (solver_positions.txt), so that every run of the
+// benchmark solves the same positions. Random games rarely reach the
+// beginning classes' easy and medium positions: the committed file comes
+// from a run stopped after 20 minutes, with every position found by then.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -73,6 +75,7 @@ void stop_long_solves() {
 
 int main() {
     zel_set_poll(stop_long_solves, 1000);
+    std::printf("# 7 x 6 positions from random games: moves, moves played, moves left with perfect play\n");
     std::mt19937 random(20261218);
     std::vector<std::vector<std::string>> found(std::size(classes));
     // Class by class, the cheap ones first; a position drawn for one class
@@ -94,15 +97,13 @@ int main() {
                 if (played >= d.played_from && played <= d.played_to && left >= d.left_from && left <= d.left_to &&
                     static_cast<int>(found[j].size()) < d.wanted) {
                     found[j].push_back(game + " " + std::to_string(played) + " " + std::to_string(left));
+                    // Each as it is found, so that a stopped run keeps what it found.
+                    std::printf("%s\n", found[j].back().c_str());
+                    std::fflush(stdout);
                     std::fprintf(stderr, "%s: %zu\n", d.name, found[j].size());
                 }
             }
         }
-    }
-    std::printf("# 7 x 6 positions from random games: moves, moves played, moves left with perfect play\n");
-    for (std::size_t k = 0; k < std::size(classes); ++k) {
-        std::printf("# %s\n", classes[k].name);
-        for (const std::string &line : found[k]) std::printf("%s\n", line.c_str());
     }
     return 0;
 }

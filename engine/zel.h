@@ -107,7 +107,10 @@ ZEL_API int zel_read_value(int value, int *amount); /* amount may be null */
  * kept for later solves on the same shape and winning length, in this game
  * or another; a solve on another shape starts it afresh, a new size takes
  * effect at the next solve, and zel_reset_engine releases it.
- * zel_solver_nodes gives the number of positions the last solve searched. */
+ * zel_solver_nodes gives the number of positions the last solve searched.
+ * A solve's ply d goes up to the board's cells, beyond the ZEL_MAX_LEVEL
+ * plies that zel_read_value reads as a win or a loss: d is
+ * ZEL_WIN_VALUE - value for a win, ZEL_WIN_VALUE + value for a loss. */
 ZEL_API int zel_solve_columns(int player, int *values);
 ZEL_API int zel_solve_position(int player, int *value);
 ZEL_API void zel_set_solver_memory(int megabytes);

@@ -65,21 +65,9 @@ public:
     int value(int mover) {
         const std::uint64_t key = board_.key(mover);
         if (auto found = known_.find(key); found != known_.end()) return found->second;
-        const int cells = board_.width * board_.height;
-        int best = -cells - 1;
-        for (int c = 0; c < board_.width; ++c) {
-            if (board_.heights[c] == board_.height) continue;
-            board_.drop(c, mover);
-            int v;
-            if (board_.completes(c))
-                v = cells + 1 - board_.pieces;
-            else if (board_.pieces == cells)
-                v = 0;
-            else
-                v = -value(mover ^ 1);
-            board_.undo(c);
-            best = std::max(best, v);
-        }
+        int best = -board_.width * board_.height - 1;
+        for (int c = 0; c < board_.width; ++c)
+            if (board_.heights[c] < board_.height) best = std::max(best, move_value(c, mover));
         known_.emplace(key, best);
         return best;
     }
@@ -88,6 +76,16 @@ public:
     int column_value(int c, int mover) {
         if (board_.heights[c] == board_.height) return ZEL_COLUMN_FULL;
         const int cells = board_.width * board_.height, before = board_.pieces;
+        const int v = move_value(c, mover);
+        if (v == 0) return 0;
+        const int ply = (v > 0 ? cells + 1 - v : cells + 1 + v) - before;
+        return v > 0 ? ZEL_WIN_VALUE - ply : -(ZEL_WIN_VALUE - ply);
+    }
+
+private:
+    // The value for `mover` of its move into column c, which has room.
+    int move_value(int c, int mover) {
+        const int cells = board_.width * board_.height;
         board_.drop(c, mover);
         int v;
         if (board_.completes(c))
@@ -97,9 +95,7 @@ public:
         else
             v = -value(mover ^ 1);
         board_.undo(c);
-        if (v == 0) return 0;
-        const int ply = (v > 0 ? cells + 1 - v : cells + 1 + v) - before;
-        return v > 0 ? ZEL_WIN_VALUE - ply : -(ZEL_WIN_VALUE - ply);
+        return v;
     }
 
 private:
@@ -285,6 +281,22 @@ TEST_F(Solver, ForcedValuesOnTheStandardBoard) {
         EXPECT_EQ(value, c.value) << c.moves;
         zel_finish_game();
     }
+}
+
+// The known result of the standard game: the first player wins with its
+// 21st piece, the 41st move, in the middle column; the columns next to it
+// draw and the other four lose. Minutes of solving, so left out of the
+// suite: run it with --gtest_also_run_disabled_tests --gtest_filter='*EmptyStandardBoard*'.
+TEST_F(Solver, DISABLED_EmptyStandardBoard) {
+    zel_start_game(7, 6, 4);
+    int value = 12345;
+    ASSERT_EQ(zel_solve_position(0, &value), 1);
+    EXPECT_EQ(value, WIN - 41);
+    const std::vector<int> values = solve_columns(0);
+    EXPECT_EQ(values[3], WIN - 41);
+    EXPECT_EQ(values[2], 0);
+    EXPECT_EQ(values[4], 0);
+    for (int c : {0, 1, 5, 6}) EXPECT_LT(values[c], 0) << "column " << c + 1;
 }
 
 TEST_F(Solver, OnlyDefenceIsTheBlock) {

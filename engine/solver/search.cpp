@@ -118,12 +118,17 @@ int solve(const Position<Word, Num> &position) {
     if (position.can_win_at_once()) return cells - moves;
     // The value lies between a loss to the opponent's next piece and a win
     // with this side's second piece from now. Null windows narrow the
-    // interval: first whether the side wins, draws or loses, then halving.
+    // interval.
     int lowest = -(cells - moves - 1), highest = cells - moves - 2;
     if (highest < lowest) highest = lowest;
     while (lowest < highest) {
+        // Halving, but nearer 0 while the interval reaches far: most
+        // positions are draws, late wins or late losses.
         int probe_value = lowest + (highest - lowest) / 2;
-        if (lowest < 0 && highest > 0) probe_value = 0;
+        if (probe_value <= 0 && lowest / 2 < probe_value)
+            probe_value = lowest / 2;
+        else if (probe_value >= 0 && highest / 2 > probe_value)
+            probe_value = highest / 2;
         // Is the value above probe_value?
         const int value = negamax(position, probe_value, probe_value + 1);
         if (stopped) return 0;

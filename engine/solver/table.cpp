@@ -17,15 +17,22 @@ namespace {
 
 constexpr std::int64_t CACHE_LINE = 64;
 
+// From `block` to the next multiple of `boundary`, a power of two.
+std::int64_t bytes_to_boundary(const void *block, std::int64_t boundary) {
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    return static_cast<std::int64_t>((static_cast<std::uintptr_t>(boundary) - (address & (boundary - 1))) &
+                                     (boundary - 1));
+}
+
 // Every probe lands at random in the table: with huge pages, far fewer of
 // them also miss the address translation cache. Only a hint; a system
 // without them just keeps small pages.
 void ask_for_huge_pages(void *block, std::int64_t bytes) {
 #ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
-    const auto start = (reinterpret_cast<std::uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + static_cast<std::uintptr_t>(bytes)) & ~(HUGE_PAGE - 1);
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+    constexpr std::int64_t HUGE_PAGE = std::int64_t{1} << 21;
+    auto *start = static_cast<char *>(block) + bytes_to_boundary(block, HUGE_PAGE);
+    const std::int64_t whole_pages = (bytes - (start - static_cast<char *>(block))) / HUGE_PAGE * HUGE_PAGE;
+    if (whole_pages > 0) madvise(start, static_cast<std::size_t>(whole_pages), MADV_HUGEPAGE);
 #else
     (void)block;
     (void)bytes;
@@ -42,8 +49,7 @@ void prepare_table(int width, int height, int num, std::int64_t bucket_bytes) {
         release_table();
         // Buckets start on a cache line, so each lies within one.
         table.block = safemalloc(size_sum(bytes, CACHE_LINE));
-        table.buckets = reinterpret_cast<void *>((reinterpret_cast<std::uintptr_t>(table.block) + CACHE_LINE - 1) &
-                                                 ~std::uintptr_t{CACHE_LINE - 1});
+        table.buckets = static_cast<char *>(table.block) + bytes_to_boundary(table.block, CACHE_LINE);
         table.bytes = bytes;
         ask_for_huge_pages(table.buckets, bytes);
     }
