@@ -58,13 +58,13 @@ inline Drop weighed(Drop lines, int player, LinePair sum, LinePair values_seen) 
     return lines;
 }
 
-// Drops a piece of `player` at (column, row) in the line values, read by
-// `load(line)` and written by `store(line, pair)` in the caller's layout,
-// and gives what it does to the scores. Each line through the cell doubles
-// for the player (a blocked line stays 0) and is blocked for the opponent.
+// Drops a piece of `player` on a cell, whose lines are `drop`, in the line
+// values, read by `load(line)` and written by `store(line, pair)` in the
+// caller's layout, and gives what it does to the scores. Each line through
+// the cell doubles for the player (a blocked line stays 0) and is blocked
+// for the opponent.
 template <class Load, class Store>
-inline Drop drop_on_lines(const Load &load, const Store &store, int player, int column, int row) {
-    const Drop drop = lines_through(column, row);
+inline Drop drop_on_lines(Drop drop, const Load &load, const Store &store, int player) {
     const LinePair players_lane = player == 0 ? LinePair{~0u, 0} : LinePair{0, ~0u};
     LinePair sum = {0, 0}, values_seen = {0, 0};
     for (const std::int32_t *line = drop.lines; line != drop.lines_end; ++line) {
@@ -80,7 +80,7 @@ inline Drop drop_on_lines(const Load &load, const Store &store, int player, int 
 template <class Load>
 inline Drop weigh_drop(const Load &load, int player, int column, int row) {
     const auto lines_kept = [](std::int32_t, LinePair) {};
-    return drop_on_lines(load, lines_kept, player, column, row);
+    return drop_on_lines(lines_through(column, row), load, lines_kept, player);
 }
 
 // The winner and the scores of `to` after the drop on `from`: a Position, or

@@ -19,7 +19,7 @@ int place_piece(Position &entry, int player, int column) {
 }
 
 void score_drop(Position &entry, int player, int column, int row) {
-    const Drop drop = drop_on_lines(entry_values(entry), entry_value_store(entry), player, column, row);
+    const Drop drop = drop_on_lines(lines_through(column, row), entry_values(entry), entry_value_store(entry), player);
     apply_scores(entry, entry, player, drop);
 }
 

@@ -89,9 +89,10 @@ inline auto search_value_store(int d) {
 // parent's with the drop made in them. Returns the child's scores.
 template <int mover>
 inline Scores make_move(const Scores &node, int child_depth, int column, int row) {
+    const Drop lines = lines_through(column, row);  // before the copy, which their loads then overlap
     std::memcpy(search_position.line_values[child_depth], search_position.line_values[child_depth - 1],
                 static_cast<std::size_t>(line_count) * sizeof(LinePair));
-    const Drop drop = drop_on_lines(search_values(child_depth), search_value_store(child_depth), mover, column, row);
+    const Drop drop = drop_on_lines(lines, search_values(child_depth), search_value_store(child_depth), mover);
     search_position.landing_row[column] = row + 1;
     Scores child;
     apply_scores(node, child, mover, drop);
