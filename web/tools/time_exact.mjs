@@ -7,10 +7,11 @@
 //   as the worker measured it, and the page's wait from the click until the
 //   hints shown are final. The worker lives for the whole game, with its
 //   solver's table.
-// node tools/time_exact.mjs positions FILE
-//   solves every column of each position of FILE (lines "moves played left",
-//   classes headed "# name", as bench/ writes them) in one worker, and gives
-//   the mean time per position of each class.
+// node tools/time_exact.mjs positions [FILE]
+//   solves every column of each position of FILE (default
+//   bench/solver_positions.txt: lines "moves played left", played and left
+//   counted in moves) of the benchmark's end and middle classes, in one
+//   worker, and gives the mean time per position of each class.
 //
 // (from web/, after npm ci; ZEL_WEB_BUILD and CHROMIUM as for the tests)
 import { readFileSync } from 'node:fs';
@@ -24,6 +25,13 @@ const built = path.resolve(process.env.ZEL_WEB_BUILD ?? path.join(web, '..', 'bu
 const [mode, ...rest] = process.argv.slice(2);
 // Four opening moves, then perfect play from both sides to the win.
 const WHOLE_GAME = '4453344446655755522122226666171111777733';
+// The benchmark's classes by moves played and moves left with perfect play.
+const CLASSES = [
+    { name: 'end', played: [29, 41], left: [1, 13] },
+    { name: 'middle, easy', played: [15, 28], left: [1, 13] },
+    { name: 'middle, medium', played: [15, 28], left: [14, 27] },
+];
+
 
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium' });
 const page = await browser.newPage();
@@ -61,11 +69,14 @@ async function timeGame(moves, seconds) {
     }
 }
 
-async function timePositions(file) {
-    const classes = [];
+async function timePositions(file = path.join(web, '..', 'bench', 'solver_positions.txt')) {
+    const classes = CLASSES.map(({ name }) => ({ name, positions: [] }));
+    const within = (value, [from, to]) => value >= from && value <= to;
     for (const line of readFileSync(file, 'utf8').split('\n')) {
-        if (line.startsWith('# ') && !line.includes(':')) classes.push({ name: line.slice(2), positions: [] });
-        else if (line && !line.startsWith('#') && classes.length) classes.at(-1).positions.push(line.split(' ')[0]);
+        if (!line || line.startsWith('#')) continue;
+        const [moves, played, left] = line.split(' ');
+        const index = CLASSES.findIndex((c) => within(Number(played), c.played) && within(Number(left), c.left));
+        if (index >= 0) classes[index].positions.push(moves);
     }
     const results = await page.evaluate(async (classes) => {
         /* global ZEL_WORKER_SOURCE */
