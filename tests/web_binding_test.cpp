@@ -242,7 +242,9 @@ TEST_F(Binding, TheSolverTableOutlivesTheGame) {
     // sets up, solves the same position again from what the first solve
     // learned.
     const char *position = "6236673356541133";  // some 200000 nodes afresh
-    zel_reset_engine();                         // the table afresh
+    // No game in the binding, then the table afresh.
+    zelweb_start_game(0, 0, 0);
+    zel_reset_engine();
     set_up_7x6(position);
     ASSERT_EQ(zelweb_solve_columns(0, 60000), 1);
     const long long first = zel_solver_nodes();
