@@ -122,8 +122,10 @@ int solve(const Position<Word, Num> &position) {
     int lowest = -(cells - moves - 1), highest = cells - moves - 2;
     if (highest < lowest) highest = lowest;
     while (lowest < highest) {
-        // Halving, but nearer 0 while the interval reaches far: most
-        // positions are draws, late wins or late losses.
+        // Halving, except that a probe on one side of 0 goes at least half
+        // way out to that side's end of the interval: the first probes ask
+        // whether the game is lost or won soon, which is quick to answer
+        // (fewer nodes, measured).
         int probe_value = lowest + (highest - lowest) / 2;
         if (probe_value <= 0 && lowest / 2 < probe_value)
             probe_value = lowest / 2;
