@@ -7,81 +7,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "referee/process.h"
-#include "referee/record.h"
-#include "scratch.h"
+#include "referee_run.h"
 
 namespace {
-
-struct Match {
-    RunResult run;
-    long max_rss_kb = 0;
-    int games = -1, first_wins = -1, second_wins = -1, draws = -1, failed = -1;
-};
-
-// Runs the referee with its own $TMPDIR, which must be empty again afterwards:
-// every scratch directory is gone.
-Match referee(const std::vector<std::string> &args, const std::string &input = "", int stderr_fd = -1) {
-    ScratchDir dir, tmp;
-    referee::ProcessSetup setup;
-    setup.argv = {"/usr/bin/env", "TMPDIR=" + tmp.path().string(), REFEREE_PATH};
-    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
-    setup.dir_path = dir.path().string();
-    setup.input = input;
-    setup.output_limit = std::size_t{1} << 30;
-    setup.stderr_fd = stderr_fd;
-    const referee::ProcessOutcome outcome = referee::run_process(setup);
-    Match match;
-    match.run = {outcome.shell_status(), outcome.out, outcome.err};
-    match.max_rss_kb = outcome.max_rss_kb;
-    EXPECT_TRUE(fs::is_empty(tmp.path())) << "a scratch directory is left";
-    const std::size_t result = match.run.out.find("result: ");
-    if (result != std::string::npos)
-        std::sscanf(match.run.out.c_str() + result,
-                    "result: %d games, first player %d wins, second player %d wins, %d draws, %d failed replies",
-                    &match.games, &match.first_wins, &match.second_wins, &match.draws, &match.failed);
-    return match;
-}
-
-// A player that is a shell script.
-std::string script(const ScratchDir &dir, const std::string &name, const std::string &body) {
-    const fs::path path = dir / name;
-    write_file(path, "#!/bin/sh\n" + body + "\n");
-    fs::permissions(path, fs::perms::owner_all);
-    return path.string();
-}
-
-// Plays the lowest free cell of the leftmost column with room: deterministic.
-const std::string LEFTMOST = R"(set -- $(od -An -tu1 -v board.dat)
-pieces=0
-for cell in "$@"; do [ "$cell" = 0 ] || pieces=$((pieces + 1)); done
-side=$((pieces % 2 + 1))
-for column in 0 1 2 3 4 5 6; do
-  for row in 5 4 3 2 1 0; do
-    i=$((7 * row + column + 1))
-    eval cell=\${$i}
-    if [ "$cell" = 0 ]; then
-      printf "\\$side" | dd of=board.dat bs=1 seek=$((i - 1)) conv=notrunc 2>/dev/null
-      exit 0
-    fi
-  done
-done)";
-
-std::vector<referee::GameRecord> records_of(const std::string &path) {
-    std::string problem;
-    auto records = referee::read_records(path, &problem);
-    EXPECT_TRUE(records) << problem;
-    return records.value_or(std::vector<referee::GameRecord>{});
-}
-
-bool process_exists(int pid) { return fs::exists("/proc/" + std::to_string(pid)); }
 
 TEST(Games, TheProgramPlaysWholeGamesToTheirEnd) {
     struct Case {
@@ -455,7 +393,7 @@ TEST(HostilePlayers, ForfeitWithTheReasonAndHarmNothing) {
         {"rm board.dat; mkfifo board.dat", "board.dat is a FIFO"},
         {"truncate -s 1G board.dat", "board.dat is 1073741824 bytes long, not 42"},
         {"head -c 300000000 /dev/zero", "printed on stdout: "},
-        {"exec 2>&1; printf 'a\\033[2Jb'", "printed on stdout: a?[2Jb"},
+        {"exec 2>&1; printf 'a\\033[2Jb'", "printed on stdout: a\\x1b[2Jb"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
@@ -480,14 +418,6 @@ TEST(HostilePlayers, ForfeitWithTheReasonAndHarmNothing) {
     }
 }
 
-// The pids written one a line into the file.
-std::vector<int> pids_in(const std::string &path) {
-    std::istringstream in(read_file(path).value_or(""));
-    std::vector<int> pids;
-    for (int pid; in >> pid;) pids.push_back(pid);
-    return pids;
-}
-
 TEST(HostilePlayers, NoProcessOutlivesItsGame) {
     ScratchDir dir;
     const std::string pids = dir / "pids";
@@ -509,7 +439,8 @@ TEST(HostilePlayers, NoProcessOutlivesItsGame) {
         SCOPED_TRACE(c.what);
         const std::string player = script(dir, "player", c.script);
         fs::remove(pids);
-        std::vector<std::string> args = {player, "random", "--quiet", "--games", "2"};
+        // Without the sandbox: the player keeps its children's ids outside its directory.
+        std::vector<std::string> args = {player, "random", "--quiet", "--games", "2", "--no-sandbox"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Match match = referee(args);
         EXPECT_EQ(match.run.status, c.status) << match.run.out;
@@ -525,18 +456,21 @@ TEST(HostilePlayers, ASignalStopsEveryGameButTheSummaryAndRecordsRemain) {
     const std::string count = dir / "count", referee_pid = dir / "referee", sleepers = dir / "sleepers",
                       record = dir / "games";
     // The leftmost player against itself: X completes the bottom row in move
-    // 19, so the first game takes 9 runs of O. The 10th run, in game 2, hangs.
-    const std::string hanging = script(dir, "hanging",
-                                       "n=$(cat " + count + " 2>/dev/null || echo 0); echo $((n + 1)) > " + count +
-                                           "\nif [ $n -ge 9 ]; then sleep 600 & echo $! > " + sleepers +
-                                           "; echo $PPID > " + referee_pid + "; exec sleep 600; fi\n" + LEFTMOST);
+    // 19, so the first game takes 9 runs of O. The 10th run, in game 2, hangs,
+    // having written the referee's id (its runner's parent's) outside its
+    // directory, which only a run without the sandbox can.
+    const std::string hanging =
+        script(dir, "hanging",
+               "n=$(cat " + count + " 2>/dev/null || echo 0); echo $((n + 1)) > " + count +
+                   "\nif [ $n -ge 9 ]; then sleep 600 & echo $! > " + sleepers +
+                   "; awk '{print $4}' /proc/$PPID/stat > " + referee_pid + "; exec sleep 600; fi\n" + LEFTMOST);
     const std::string leftmost = script(dir, "leftmost", LEFTMOST);
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         for (const std::string &file : {count, referee_pid, sleepers, record}) fs::remove(file);
         Match match;
         std::thread match_thread([&] {
-            match = referee({leftmost, hanging, "--games", "3", "--quiet", "--record", record});
+            match = referee({leftmost, hanging, "--games", "3", "--quiet", "--record", record, "--no-sandbox"});
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (pids_in(referee_pid).empty() && std::chrono::steady_clock::now() < deadline)
@@ -558,6 +492,172 @@ TEST(HostilePlayers, ASignalStopsEveryGameButTheSummaryAndRecordsRemain) {
     }
 }
 
+// The report after "result: ", where the games' own lines end.
+std::string report_of(const std::string &out) {
+    const std::size_t result = out.find("result: ");
+    return result == std::string::npos ? "no report in: " + out : out.substr(result);
+}
+
+std::string without_shards(std::vector<referee::GameRecord> records) {
+    std::string lines;
+    for (referee::GameRecord &record : untimed(std::move(records))) {
+        record.shard.clear();
+        lines += referee::record_line(record) + "\n";
+    }
+    return lines;
+}
+
+TEST(Shards, TogetherTheyPlayTheMatchOfOneRefereeAndMergeToItsReport) {
+    ScratchDir dir, shards;
+    const std::vector<std::string> match = {"random", "random", "random", "--games", "9", "--seed", "4", "--quiet"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), match.begin(), match.end());
+        return more;
+    };
+    const std::string whole = dir / "whole.jsonl";
+    const Match one = referee(with({"--record", whole}));
+    ASSERT_EQ(one.run.status, 0) << one.run.err;
+    std::vector<referee::GameRecord> sharded;
+    for (const char *shard : {"1/4", "2/4", "3/4", "4/4"}) {
+        const std::string path = shards / ("shard-" + std::string(1, shard[0]) + ".jsonl");
+        const Match part = referee(with({"--shard", shard, "--record", path}));
+        ASSERT_EQ(part.run.status, 0) << part.run.err;
+        for (const referee::GameRecord &record : records_of(path)) {
+            EXPECT_EQ(record.shard, shard);
+            sharded.push_back(record);
+        }
+    }
+    EXPECT_EQ(without_shards(sharded), without_shards(records_of(whole)));
+
+    const Match merged = referee(with({"--merge", shards.path().string()}));
+    EXPECT_EQ(merged.run.status, 0) << merged.run.err;
+    EXPECT_EQ(merged.run.err, "");
+    EXPECT_EQ(merged.run.out, report_of(one.run.out));
+    EXPECT_NE(merged.run.out.find("crosstable"), std::string::npos) << merged.run.out;
+
+    // Shard 2 played again: its games count once, and the merge says which
+    // they are. A file named twice (shard 1's) is one file, read once.
+    fs::copy_file(shards / "shard-2.jsonl", shards / "shard-2-again.jsonl");
+    const Match again = referee(with({"--merge", shards / "shard-1.jsonl", shards.path().string()}));
+    EXPECT_EQ(again.run.status, 0) << again.run.err;
+    EXPECT_EQ(again.run.out, report_of(one.run.out));
+    EXPECT_EQ(again.run.err,
+              "referee: 7 games recorded more than once, counted once as first read: "
+              "2 5 9 12 19 22 26\n");
+
+    // A line torn off by a shard that died while it wrote.
+    const std::string third = shards / "shard-3.jsonl";
+    const std::string written = read_file(third).value();
+    const auto whole_lines = std::count(written.begin(), written.end(), '\n');
+    std::ofstream(third, std::ios::app) << R"({"game":7,"x":"random","o":"ran)";
+    const Match torn = referee(with({"--merge", shards.path().string()}));
+    EXPECT_EQ(torn.run.status, 2);
+    EXPECT_EQ(torn.run.out, "");
+    EXPECT_EQ(
+        torn.run.err.find("referee: " + third + " line " + std::to_string(whole_lines + 1) + ": not a game record ("),
+        0u)
+        << torn.run.err;
+}
+
+// Runs the follower while the lines arrive in the shards' directory a few at
+// a time, the last line of each lot cut in two across the follower's reads,
+// and a second file appears on the way.
+Match follow_while_written(const std::vector<std::string> &args, const std::string &lines, const ScratchDir &shards) {
+    Match followed;
+    std::atomic<bool> done = false;
+    std::thread follower([&] {
+        followed = referee(args, "", -1, {}, 60);
+        done = true;
+    });
+    std::size_t start = 0;
+    for (int lot = 0; start < lines.size() && !done; ++lot) {
+        std::size_t end = start;
+        for (int i = 0; i < 6 && end != std::string::npos; ++i) end = lines.find('\n', end + 1);
+        end = std::min(end, lines.size() - 1);
+        const std::string name = lot < 3 ? "a.jsonl" : "b.jsonl";
+        std::ofstream(shards / name, std::ios::app) << lines.substr(start, end - start - 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(shards / name, std::ios::app) << lines.substr(end - 20, 21);
+        start = end + 1;
+    }
+    follower.join();
+    return followed;
+}
+
+TEST(Shards, FollowingTheirGrowingFilesStopsWhereOneRefereeWould) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> test;
+        const char *games;
+        int status;
+        const char *before_result;
+    } cases[] = {
+        {"a sequential test decides: H0",
+         {"--sprt", "elo0=200", "elo1=400", "alpha=0.05", "beta=0.05"},
+         "400",
+         3,
+         ", H0 accepted (elo0 200)\n"},
+        {"every game is in", {}, "60", 0, "60 of 60 games, score "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir, shards;
+        std::vector<std::string> match = {"random", "random", "--games", c.games, "--seed", "9", "--quiet"};
+        const std::string all = dir / "all.jsonl";
+        std::vector<std::string> play_all = match;
+        play_all.insert(play_all.end(), {"--record", all});
+        ASSERT_EQ(referee(play_all).run.status, 0);
+        match.insert(match.end(), c.test.begin(), c.test.end());
+        const Match one = referee(match);
+        ASSERT_EQ(one.run.status, 0) << one.run.err;
+        if (!c.test.empty()) {
+            ASSERT_LT(one.games, 100) << "decided early";
+        }
+
+        match.insert(match.end(), {"--merge", shards.path().string(), "--follow"});
+        const Match followed = follow_while_written(match, read_file(all).value(), shards);
+        EXPECT_EQ(followed.run.status, c.status) << followed.run.out << followed.run.err;
+        EXPECT_EQ(followed.run.err, "");
+        EXPECT_EQ(followed.games, one.games);
+        EXPECT_EQ(report_of(followed.run.out), report_of(one.run.out));
+        // What comes last before the report: the decision, or all the games.
+        const std::string before = followed.run.out.substr(0, followed.run.out.find("result: "));
+        const std::string last_line = before.substr(before.rfind('\n', before.size() - 2) + 1);
+        EXPECT_NE(last_line.find(c.before_result), std::string::npos) << followed.run.out;
+        // The totals as they grew: more than one line of them.
+        const std::string totals = " of " + std::string(c.games) + " games, score ";
+        EXPECT_NE(followed.run.out.find(totals), followed.run.out.rfind(totals)) << followed.run.out;
+    }
+}
+
+TEST(Shards, AMergesExitStatusIsTheSequentialTestsDecision) {
+    ScratchDir dir;
+    const std::string record = dir / "games.jsonl";
+    const std::vector<std::string> match = {"random", "random", "--games", "60", "--quiet"};
+    std::vector<std::string> play = match;
+    play.insert(play.end(), {"--record", record});
+    ASSERT_EQ(referee(play).run.status, 0);
+    // Random against random is 0 Elo.
+    struct Case {
+        const char *elo0, *elo1;
+        int status;
+        const char *decision;
+    } cases[] = {
+        {"elo0=-400", "elo1=-200", 0, ", H1 accepted (elo1 -200)\n"},
+        {"elo0=200", "elo1=400", 3, ", H0 accepted (elo0 200)\n"},
+        {"elo0=-1", "elo1=1", 4, ", bounds -2.944 and 2.944\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.decision);
+        std::vector<std::string> merge = match;
+        merge.insert(merge.end(), {"--sprt", c.elo0, c.elo1, "alpha=0.05", "beta=0.05", "--merge", record});
+        const Match merged = referee(merge);
+        EXPECT_EQ(merged.run.status, c.status) << merged.run.err;
+        EXPECT_EQ(merged.games, 60);
+        EXPECT_NE(merged.run.out.find(c.decision), std::string::npos) << merged.run.out;
+    }
+}
+
 TEST(Referee, RefusesABadCommandLineInOneLine) {
     struct Case {
         std::vector<std::string> args;
@@ -575,6 +675,12 @@ TEST(Referee, RefusesABadCommandLineInOneLine) {
         {{"/nonexistent", "random"}, "cannot run /nonexistent"},
         {{"random", "random", "--games", "0"}, "--games: "},
         {{"random", "random", "--bogus"}, "The following argument was not expected: --bogus"},
+        {{"random", "random", "--shard", "5/4"}, "--shard 5/4: K must be from 1 to N"},
+        {{"random", "random", "--shard", "1:4"}, "--shard takes K/N, such as 2/4, not 1:4"},
+        {{"random", "random", "--shard", "1/4", "--merge", "x"}, "--merge reads the shards' records"},
+        {{"random", "random", "--follow"}, "--follow goes with --merge"},
+        {{"random", "random", "--record", "x", "--merge", "y"}, "--merge plays no games: leave out --record"},
+        {{"--merge", "x", "random", "random"}, "two players needed: name the match's players before --merge"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.problem);

@@ -10,7 +10,9 @@
 
 namespace {
 
-referee::Cells position(const std::string &moves) { return *referee::opening_position(*referee::parse_moves(moves)); }
+referee::Cells position(const std::string &moves) {
+    return referee::position_after(*referee::parse_moves(moves))->cells;
+}
 
 TEST(RefereeHints, EachValueIsShownAsAPersonReadsIt) {
     struct Case {

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "referee/board.h"
-#include "referee/match.h"
 #include "referee/openings.h"
+#include "referee/schedule.h"
 #include "referee/standings.h"
+#include "referee_schedule.h"
 #include "scratch.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(RefereeRules, AnOpeningMustLeaveTheGameOpen) {
 }
 
 TEST(RefereeRules, ReadsABookOfOpenings) {
-    ScratchDir dir;
+    ::ScratchDir dir;
     const std::string path = dir / "book";
     write_file(path, "# two openings\n44\n\n  35 \r\n");
     std::string problem;
@@ -123,8 +124,30 @@ TEST(RefereeStandings, CountsGamesAndPairsInWhateverOrderTheyFinish) {
     EXPECT_EQ(standings.players()[1].failures, 0);
     // After the one-move opening O moves first, so player 0 made the second
     // move of game 1 and the first of games 2 and 4. Only player 0 is timed.
-    EXPECT_EQ(standings.players()[0].seconds, (std::vector<double>{0.001, 0.002, 0.001}));
-    EXPECT_TRUE(standings.players()[1].seconds.empty());
+    const MoveTimes &times = standings.players()[0].seconds;
+    EXPECT_EQ(times.count(), 3);
+    EXPECT_EQ(times.median(), 0.001);
+    EXPECT_EQ(times.maximum(), 0.002);
+    EXPECT_EQ(standings.players()[1].seconds.count(), 0);
+}
+
+TEST(RefereeStandings, MoveTimesKeepTheMedianAndMaximumOfEveryMove) {
+    struct Case {
+        std::vector<double> seconds;
+        double median, maximum;
+    } cases[] = {
+        {{}, 0, 0},
+        {{0.5}, 0.5, 0.5},
+        {{0.004, 0.001, 0.003, 0.002}, 0.0025, 0.004},
+        {{0.002, 0.002, 0.002, 1.25, 0}, 0.002, 1.25},
+    };
+    for (const Case &c : cases) {
+        MoveTimes times;
+        for (double s : c.seconds) times.add(s);
+        EXPECT_EQ(times.count(), static_cast<std::int64_t>(c.seconds.size()));
+        EXPECT_DOUBLE_EQ(times.median(), c.median);
+        EXPECT_DOUBLE_EQ(times.maximum(), c.maximum);
+    }
 }
 
 }  // namespace

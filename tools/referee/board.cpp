@@ -88,9 +88,10 @@ std::string moves_text(const std::vector<int> &columns) {
     return text;
 }
 
-std::optional<Cells> opening_position(const std::vector<int> &columns, std::string *problem) {
-    Cells cells{};
-    int side = 1;
+std::optional<Position> position_after(const std::vector<int> &columns, std::string *problem) {
+    Position position;
+    Cells &cells = position.cells;
+    int &side = position.side_to_move;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int column = columns[i];
         if (landing_row(cells, column) < 0) {
@@ -105,7 +106,7 @@ std::optional<Cells> opening_position(const std::vector<int> &columns, std::stri
         }
         side = 3 - side;
     }
-    return cells;
+    return position;
 }
 
 ReplyCheck check_reply(const Cells &before, const Cells &after, int side) {

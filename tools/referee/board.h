@@ -41,10 +41,15 @@ std::string board_text(const Cells &cells, int last_offset = -1, int cell_width 
 std::optional<std::vector<int>> parse_moves(std::string_view text, std::string *problem = nullptr);
 std::string moves_text(const std::vector<int> &columns);
 
-// The position after playing the moves from side 1 on an empty board, or
-// nullopt (with the problem named) when a move drops into a full column or
-// the moves end the game.
-std::optional<Cells> opening_position(const std::vector<int> &columns, std::string *problem = nullptr);
+struct Position {
+    Cells cells{};
+    int side_to_move = 1;
+};
+
+// The position after playing the opening's moves from side 1 on an empty
+// board, or nullopt (with the problem named) when a move drops into a full
+// column or the moves end the game.
+std::optional<Position> position_after(const std::vector<int> &opening, std::string *problem = nullptr);
 
 // A reply checked against the position it answers: the column played, or
 // what is wrong with it.

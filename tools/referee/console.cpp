@@ -1,6 +1,8 @@
 #include "console.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace referee {
 
@@ -18,9 +20,19 @@ void Console::draw_status() const {
 void Console::print(const std::string &text) {
     const std::lock_guard lock(mutex_);
     clear_status();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (!output_failed_) {
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            output_errno_ = errno;
+            output_failed_ = true;
+        }
+    }
     draw_status();
+}
+
+std::string Console::output_problem() const {
+    const std::lock_guard lock(mutex_);
+    return output_errno_ ? std::strerror(output_errno_) : "short write";
 }
 
 void Console::status(const std::string &line) {

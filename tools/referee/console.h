@@ -2,6 +2,7 @@
 // with the status line that a terminal on standard error shows.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -21,14 +22,19 @@ public:
     // Clears the status line for good.
     void end_status();
     bool keeps_status_line() const { return status_line_; }
+    // Whether a print to standard output failed (the rest are then dropped), and why.
+    bool output_failed() const { return output_failed_; }
+    std::string output_problem() const;
 
 private:
     void clear_status() const;
     void draw_status() const;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     const bool status_line_;
     std::string status_;
+    std::atomic<bool> output_failed_ = false;
+    int output_errno_ = 0;
 };
 
 }  // namespace referee

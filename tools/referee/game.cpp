@@ -6,25 +6,53 @@
 #include <random>
 #include <utility>
 
-#include "sandbox.h"
+#include "scratch.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 
 namespace referee {
 namespace {
 
-std::string seconds_text(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", seconds);
-    return text;
-}
-
 // Seconds as recorded: to the millisecond, which is all a move time is good for.
 double recorded_seconds(double seconds) { return std::round(seconds * 1000) / 1000; }
 
-}  // namespace
+// The seat of a program, made ready: its directory made and its runner set up.
+std::string take_seat(Seat &seat, const std::string &name, const GameContext &context) {
+    try {
+        if (!seat.dir) seat.dir.emplace(context.scratch_root / name);
+    } catch (const fs::filesystem_error &error) {
+        return error.what();
+    }
+    if (!seat.runner) {
+        RunnerSetup setup;
+        setup.referee_program = context.referee_program;
+        for (const Player &player : context.players)
+            setup.programs.push_back(player.kind == PlayerKind::program ? player.program : "-");
+        setup.work_dir = seat.dir->path().string();
+        setup.sandbox = context.sandbox;
+        seat.runner.emplace(std::move(setup));
+    }
+    return "";
+}
 
-GameOutcome play_game(const GameSetup &setup, const GameContext &context) {
+// The player's seat: its own from an earlier game, or one that neither
+// player of this game has, emptied of its runner.
+Seat &seat_of(Seats &seats, int player, int opponent) {
+    for (Seat &seat : seats.seats)
+        if (seat.player == player) return seat;
+    for (Seat &seat : seats.seats) {
+        if (seat.player == opponent) continue;
+        seat.runner.reset();
+        seat.player = player;
+        return seat;
+    }
+    return seats.seats[0];  // not reached: a game has two players and there are two seats
+}
+
+// The moves of the game, the programs in their seats (by side, none for
+// the other kinds of player).
+GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat *seats[3]) {
     GameOutcome outcome;
     GameRecord &record = outcome.record;
     const Player *by_side[3] = {nullptr, &context.players[setup.x], &context.players[setup.o]};
@@ -32,19 +60,8 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context) {
     record.x = by_side[1]->name;
     record.o = by_side[2]->name;
     record.opening = moves_text(setup.opening);
+    record.shard = setup.shard;
 
-    // Each program gets a directory of its own; all go when the game ends.
-    std::optional<ScratchDir> game_dir, side_dir[3];
-    try {
-        game_dir.emplace(context.scratch_root / ("game-" + std::to_string(setup.number)));
-        for (int side : {1, 2})
-            if (by_side[side]->kind == PlayerKind::program)
-                side_dir[side].emplace(game_dir->path() / (side == 1 ? "x" : "o"));
-    } catch (const fs::filesystem_error &error) {
-        outcome.end = GameEnd::stopped;
-        outcome.problem = error.what();
-        return outcome;
-    }
     // The random player's moves depend on the seed and the game's number only.
     std::seed_seq seeds{context.seed, static_cast<unsigned>(setup.number)};
     std::mt19937 generator(seeds);
@@ -54,9 +71,10 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context) {
         if (context.live && !text.empty()) context.console.print(std::exchange(text, std::string()));
     };
     const std::string game = "game " + std::to_string(setup.number);
-    Cells cells = *opening_position(setup.opening);
+    Position position = *position_after(setup.opening);
+    Cells &cells = position.cells;
+    int &side = position.side_to_move;
     if (!context.quiet) text += game + ": X " + record.x + ", O " + record.o + "\n" + board_text(cells);
-    int side = setup.opening.size() % 2 ? 2 : 1;
     for (;;) {
         flush();
         if (board_full(cells)) {
@@ -71,7 +89,9 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context) {
         if (mover.kind == PlayerKind::random) {
             move = random_move(cells, generator);
         } else if (mover.kind == PlayerKind::program) {
-            move = program_move(mover, side_dir[side]->fd(), cells, side, context.timeout, context.stop_fd);
+            const int index = side == 1 ? setup.x : setup.o;
+            move = program_move(*seats[side]->runner, index, seats[side]->dir->fd(), cells, side, context.timeout,
+                                context.stop_fd);
         } else {
             if (context.quiet) text += board_text(cells);
             flush();
@@ -80,6 +100,12 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context) {
         }
         if (move.stopped) {
             outcome.end = GameEnd::stopped;
+            return outcome;
+        }
+        if (!move.referee_failure.empty()) {
+            outcome.end = GameEnd::stopped;
+            outcome.problem = game + ", move " + std::to_string(move_number) + " (" + piece_symbol(side) + " " +
+                              mover.name + "): " + move.referee_failure + "; the match stops, and no one forfeits";
             return outcome;
         }
         if (move.end_of_input) {
@@ -114,6 +140,33 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context) {
         side = 3 - side;
     }
     outcome.text = std::move(text);
+    return outcome;
+}
+
+}  // namespace
+
+GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats &seats) {
+    Seat *by_side[3] = {nullptr, nullptr, nullptr};
+    std::string problem;
+    for (int side : {1, 2}) {
+        const int player = side == 1 ? setup.x : setup.o, opponent = side == 1 ? setup.o : setup.x;
+        if (context.players[static_cast<std::size_t>(player)].kind != PlayerKind::program) continue;
+        by_side[side] = &seat_of(seats, player, opponent);
+        const auto index = static_cast<std::size_t>(by_side[side] - seats.seats.data());
+        if (problem.empty())
+            problem = take_seat(*by_side[side], "worker-" + std::to_string(seats.worker) + "-" + std::to_string(index),
+                                context);
+    }
+    GameOutcome outcome;
+    if (problem.empty()) outcome = play_moves(setup, context, by_side);
+    // Nothing of a game is left for the next one in the same seat.
+    for (Seat *seat : by_side) {
+        if (!seat || !seat->dir) continue;
+        if (seat->runner) seat->runner->clean();
+        if (!seat->dir->empty(&problem) && outcome.problem.empty()) outcome.problem = problem;
+    }
+    if (!problem.empty() && outcome.problem.empty()) outcome.problem = problem;
+    if (!outcome.problem.empty()) outcome.end = GameEnd::stopped;
     return outcome;
 }
 

@@ -1,14 +1,19 @@
-// One game between two players, each in a scratch directory of its own that
-// lives as long as the game.
+// One game between two players, each program in a scratch directory of its
+// own that is emptied when the game ends, and run by a runner of its own.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bubblewrap.h"
 #include "console.h"
 #include "players.h"
 #include "record.h"
+#include "runner.h"
+#include "scratch.h"
 
 namespace referee {
 
@@ -16,8 +21,9 @@ struct GameSetup {
     int number = 0;    // 1-based; fixes the random player's moves with the seed
     int x = 0, o = 1;  // the players of side 1 and side 2, as indexes
     std::vector<int> opening;
-    int pairing = 0;  // which two players meet, as an index into the match's pairings
-    int pair = 0;     // the pair of games, sides swapped, that this one belongs to in its pairing
+    int pairing = 0;    // which two players meet, as an index into the match's pairings
+    int pair = 0;       // the pair of games, sides swapped, that this one belongs to in its pairing
+    std::string shard;  // "K/N" when the game is one shard's of the match
 };
 
 struct GameContext {
@@ -29,6 +35,24 @@ struct GameContext {
     bool live = true;    // print as the game goes; otherwise all at its end
     int stop_fd = -1;    // readable once the match stops
     Console &console;
+    std::string referee_program;           // started as each program's runner
+    std::optional<SandboxLayout> sandbox;  // where bwrap runs and the sandbox is on
+};
+
+// A worker's place for one program: a scratch directory and a runner,
+// kept from game to game (and emptied after each). A seat serves one player
+// only, so that nothing a player leaves in its sandbox meets another.
+struct Seat {
+    int player = -1;  // whose seat it is; -1 before its first game
+    std::optional<ScratchDir> dir;
+    std::optional<Runner> runner;
+};
+
+// The two seats of one worker, made when its first game needs them and
+// handed to another player when a game has neither of theirs.
+struct Seats {
+    int worker = 0;
+    std::array<Seat, 2> seats;
 };
 
 enum class GameEnd { finished, abandoned, stopped };
@@ -40,6 +64,6 @@ struct GameOutcome {
     std::string text;     // what is left to print about a finished game: its end, at least
 };
 
-GameOutcome play_game(const GameSetup &setup, const GameContext &context);
+GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats &seats);
 
 }  // namespace referee

@@ -4,22 +4,31 @@
 // round robins. `referee --help` lists the options.
 //
 // A player is `random`, `human`, or the path of such a program. Each program
-// runs in a scratch directory of its own for each game, where it keeps its
-// files from run to run. Before each run the referee writes the position into
-// board.dat there; afterwards it checks the reply: exit status 0, nothing
-// printed, and exactly one new piece of the mover's code on the lowest free
-// cell of a column. A reply that fails the check loses the game. The exit
-// status is 1 when any reply failed, 2 on a usage error, 128 + the signal
-// when one stopped the match.
+// runs in a scratch directory of its own, emptied after each game, where it
+// keeps its files from run to run, sealed in a bubblewrap sandbox where bwrap
+// runs. Before each run the referee writes the position into board.dat
+// there; afterwards it checks the reply: exit status 0, nothing printed, and
+// exactly one new piece of the mover's code on the lowest free cell of a
+// column. A reply that fails the check loses the game. The exit status is 1
+// when any reply failed, 2 on a usage error or when the referee itself could
+// not go on, 128 + the signal when one stopped the match. `--shard K/N`
+// plays one share of a match; `--merge` reports on the records of all its
+// shards. Started with RUNNER_ARGUMENT, the program is a player's runner
+// (runner_main.cpp).
 #include <signal.h>
 #include <sys/prctl.h>
 
 #include <iostream>
+#include <limits>
+#include <string_view>
 
+#include "follow.h"
 #include "match.h"
 #include "openings.h"
 #include "options.h"
-#include "record.h"
+#include "record_file.h"
+#include "runner.h"
+#include "runner_protocol.h"
 
 using namespace referee;
 
@@ -50,7 +59,8 @@ MatchSettings match_settings(const Options &options) {
     std::string problem;
     for (const std::string &name : options.players) {
         settings.players.push_back(player_named(name, &problem));
-        if (!problem.empty()) usage_error(problem);
+        // A merge only reads the records: the programs need not be on this machine.
+        if (!problem.empty() && options.merge_sources.empty()) usage_error(problem);
         if (settings.players.back().kind == PlayerKind::human && options.concurrency > 1)
             usage_error("a human plays one game at a time: leave out --concurrency");
     }
@@ -71,14 +81,24 @@ MatchSettings match_settings(const Options &options) {
                                              : options.sprt  ? 100000
                                                              : 1);
     settings.pairings = round_robin(static_cast<int>(settings.players.size()));
-    settings.games = schedule_games(settings.pairings, games, openings);
+    std::vector<std::pair<int, int>> pairs;
+    for (const Pairing &pairing : settings.pairings) pairs.emplace_back(pairing.first, pairing.second);
+    settings.schedule = Schedule(std::move(pairs), games, std::move(openings));
+    // Game numbers are ints in the records.
+    if (settings.schedule.size() > std::numeric_limits<int>::max())
+        usage_error("--games: " + std::to_string(settings.schedule.size()) + " games in all, more than " +
+                    std::to_string(std::numeric_limits<int>::max()));
+    settings.shard = options.shard;
     settings.seed = options.seed;
     settings.timeout = options.timeout;
     settings.quiet = options.quiet;
     settings.concurrency = options.concurrency;
+    settings.sandbox = options.sandbox;
     settings.record_file = options.record_file;
+    settings.openings_file = options.openings_file;
     settings.report_every = options.report_every;
-    settings.sprt = options.sprt;
+    // A shard leaves the sequential test to the merge of all shards' records.
+    settings.sprt = options.shard ? std::nullopt : options.sprt;
     settings.progress_seconds = options.progress_seconds;
     return settings;
 }
@@ -86,18 +106,24 @@ MatchSettings match_settings(const Options &options) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // The referee started as a player's runner.
+    if (argc > 1 && std::string_view(argv[1]) == RUNNER_ARGUMENT) return runner_main(argc, argv);
     const Options options = parse_options(argc, argv);
     if (!options.replay_file.empty()) return replay(options);
     const MatchSettings settings = match_settings(options);
 
     // Before any thread starts: the signals that stop a match are taken from
-    // a signalfd, a closed output is an error rather than death, and players'
-    // children orphaned in a game come back to this process to be reaped.
+    // a signalfd, a closed output or a file-size limit is an error rather than
+    // death, and players' children orphaned in a game come back to this
+    // process to be reaped.
     sigset_t signals;
     sigemptyset(&signals);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // A file-size limit makes a write fail (EFBIG), which the referee handles.
+    signal(SIGXFSZ, SIG_IGN);
+    if (!options.merge_sources.empty()) return run_merge(settings, options.merge_sources, options.follow);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     return run_match(settings);
 }

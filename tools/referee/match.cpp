@@ -9,47 +9,32 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "console.h"
-#include "record.h"
+#include "progress.h"
+#include "record_file.h"
 #include "report.h"
-#include "sandbox.h"
+#include "results.h"
+#include "runner.h"
+#include "scratch.h"
 
 namespace referee {
-
-std::vector<GameSetup> schedule_games(const std::vector<Pairing> &pairings, int games_per_pairing,
-                                      const std::vector<std::vector<int>> &openings) {
-    std::vector<GameSetup> games;
-    for (int round = 0; round < games_per_pairing; ++round) {
-        for (std::size_t p = 0; p < pairings.size(); ++p) {
-            GameSetup setup;
-            setup.number = static_cast<int>(games.size()) + 1;
-            const bool swapped = round % 2 == 1;
-            setup.x = swapped ? pairings[p].second : pairings[p].first;
-            setup.o = swapped ? pairings[p].first : pairings[p].second;
-            setup.pairing = static_cast<int>(p);
-            setup.pair = round / 2;
-            if (!openings.empty()) setup.opening = openings[static_cast<std::size_t>(setup.pair) % openings.size()];
-            games.push_back(setup);
-        }
-    }
-    return games;
-}
-
 namespace {
 
 // Games finished by the workers, for the main thread to count and print.
 class Results {
 public:
     struct Item {
-        std::size_t game = 0;
+        GameSetup setup;
         GameOutcome outcome;
         bool worker_done = false;  // the worker has no more games
     };
@@ -91,15 +76,84 @@ private:
     std::uint64_t pushed_ = 0, handled_ = 0;
 };
 
+// Once stopped, no game starts and every game still running ends at once:
+// the pipe, never read, stays readable for every run that watches it.
+class StopSignal {
+public:
+    StopSignal() {
+        if (pipe2(pipe_, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
+    }
+    ~StopSignal() {
+        close(pipe_[0]);
+        close(pipe_[1]);
+    }
+    StopSignal(const StopSignal &) = delete;
+    StopSignal &operator=(const StopSignal &) = delete;
+
+    void stop() {
+        if (stopped_.exchange(true)) return;
+        [[maybe_unused]] const ssize_t ignored = write(pipe_[1], "x", 1);
+    }
+    bool stopped() const { return stopped_; }
+    int fd() const { return pipe_[0]; }
+
+private:
+    int pipe_[2] = {-1, -1};
+    std::atomic<bool> stopped_ = false;
+};
+
 bool has_human(const std::vector<Player> &players) {
     for (const Player &player : players)
         if (player.kind == PlayerKind::human) return true;
     return false;
 }
 
+bool has_program(const std::vector<Player> &players) {
+    for (const Player &player : players)
+        if (player.kind == PlayerKind::program) return true;
+    return false;
+}
+
+// This program, which each runner is started as.
+std::string own_program() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+// What the sandbox hides and what it shows of the match's files.
+SandboxLayout sandbox_layout(const MatchSettings &settings, const std::string &bwrap, const std::string &root) {
+    SandboxLayout layout;
+    layout.bwrap = bwrap;
+    layout.scratch_root = root;
+    std::error_code error;
+    for (const std::string &file : {settings.record_file, settings.openings_file}) {
+        if (file.empty()) continue;
+        const auto path = std::filesystem::canonical(file, error);
+        if (!error) layout.hidden_files.push_back(path.string());
+    }
+    layout.visible_files.push_back(own_program());
+    // The libraries the referee loaded, which its runner needs as well.
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (const std::size_t path = line.find(" /"); path != std::string::npos)
+            layout.visible_files.push_back(line.substr(path + 1));
+    for (const Player &player : settings.players)
+        if (player.kind == PlayerKind::program) layout.visible_files.push_back(player.program);
+    return layout;
+}
+
+// The signal that stopped the match, read from the signalfd; 0 for none.
+int signal_taken(int signal_fd) {
+    signalfd_siginfo info{};
+    if (signal_fd < 0 || read(signal_fd, &info, sizeof info) != sizeof info) return 0;
+    return static_cast<int>(info.ssi_signo);
+}
+
 }  // namespace
 
 int run_match(const MatchSettings &settings) {
+    // Step 1: what the match needs before a game starts. Each failure here
+    // ends the referee before any game.
     const bool human = has_human(settings.players);
     Console console(!human && isatty(2));
     RecordFile records;
@@ -110,24 +164,24 @@ int run_match(const MatchSettings &settings) {
         }
     }
     std::optional<ScratchDir> root;
+    std::optional<StopSignal> stop;
     try {
         root.emplace(ScratchDir::make_temporary("referee"));
+        stop.emplace();
     } catch (const std::exception &error) {
         console.note(std::string("referee: ") + error.what());
         return 2;
     }
-
-    // The stop pipe is never read: once written, it stays readable for every game.
-    int stop_pipe[2];
-    if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
-        console.note(std::string("referee: cannot make a pipe: ") + std::strerror(errno));
-        return 2;
+    std::optional<SandboxLayout> sandbox;
+    if (settings.sandbox && has_program(settings.players)) {
+        const SandboxProbe probe = probe_sandbox(root->path().string());
+        if (probe.problem.empty()) {
+            sandbox = sandbox_layout(settings, probe.bwrap, root->path().string());
+        } else {
+            console.note("referee: the players run without a sandbox, in process groups: bwrap cannot run here (" +
+                         probe.problem + ")");
+        }
     }
-    std::atomic<bool> no_more_games = false;
-    const auto stop_games = [&] {
-        if (no_more_games.exchange(true)) return;
-        [[maybe_unused]] const ssize_t ignored = write(stop_pipe[1], "x", 1);
-    };
     sigset_t signals;
     sigemptyset(&signals);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
@@ -137,101 +191,90 @@ int run_match(const MatchSettings &settings) {
     for (const Player &player : settings.players) timed.push_back(player.kind == PlayerKind::program);
     Standings standings(timed, settings.pairings);
     const ReportSettings report{settings.players, settings.paired, settings.sprt};
-
-    const GameContext context{settings.players,          root->path(), settings.seed, settings.timeout, settings.quiet,
-                              settings.concurrency == 1, stop_pipe[0], console};
-    Results results;
-    std::atomic<std::size_t> next_game = 0;
-    const auto worker = [&] {
-        while (!no_more_games) {
-            const std::size_t game = next_game++;
-            if (game >= settings.games.size()) break;
-            results.push({game, play_game(settings.games[game], context), false});
-        }
-        results.push({0, {}, true});
+    const std::int64_t total = settings.schedule.size();
+    const auto pairing_count = static_cast<int>(settings.pairings.size());
+    const auto in_this_share = [&](std::int64_t game) {
+        return !settings.shard || in_shard(*settings.shard, static_cast<int>(game + 1), pairing_count);
     };
-    const int worker_count = static_cast<int>(std::min<std::size_t>(settings.games.size(), settings.concurrency));
+    std::int64_t to_play = total;
+    if (settings.shard) {
+        to_play = 0;
+        for (std::int64_t game = 0; game < total; ++game) to_play += in_this_share(game);
+    }
+    Progress progress(console, report, to_play, !console.keeps_status_line() && !human, settings.progress_seconds);
+    ResultHandler handler(report, settings.report_every, console, records, standings, progress);
+
+    // Step 2: the workers, each taking the next game as it starts one.
+    const GameContext context{settings.players,          root->path(), settings.seed, settings.timeout, settings.quiet,
+                              settings.concurrency == 1, stop->fd(),   console,       own_program(),    sandbox};
+    Results results;
+    std::atomic<std::int64_t> next_game = 0;
+    std::atomic<int> next_worker = 0;
+    const auto worker = [&] {
+        {
+            Seats seats;
+            seats.worker = ++next_worker;
+            while (!stop->stopped()) {
+                std::int64_t game = next_game++;
+                while (game < total && !in_this_share(game)) game = next_game++;
+                if (game >= total) break;
+                GameSetup setup = settings.schedule.game(game);
+                if (settings.shard) setup.shard = shard_text(*settings.shard);
+                results.push({setup, play_game(setup, context, seats), false});
+            }
+        }  // the runners end, and the seats' directories go
+        results.push({{}, {}, true});
+    };
+    const auto worker_count = static_cast<int>(std::min<std::int64_t>(to_play, settings.concurrency));
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(worker_count));
-    for (int i = 0; i < worker_count; ++i) workers.emplace_back(worker);
+    try {
+        for (int i = 0; i < worker_count; ++i) workers.emplace_back(worker);
+    } catch (const std::system_error &error) {
+        handler.fail("cannot play " + std::to_string(worker_count) + " games at once: " + error.code().message());
+        stop->stop();
+    }
 
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    const int total = static_cast<int>(settings.games.size());
-    const bool plain_progress = !console.keeps_status_line() && !human;
-    double next_progress = settings.progress_seconds;
-    int stopped_by = 0, running = worker_count;
-    bool failed = false, decided = false;
-    while (running > 0) {
-        console.status(progress_text(report, standings, total, elapsed()));
-        int wait_ms = 1000;
-        if (plain_progress && settings.progress_seconds > 0)
-            wait_ms = std::clamp(static_cast<int>((next_progress - elapsed()) * 1000) + 1, 1, 1000);
+    // Step 3: the games as they end, until every worker is done.
+    int stopped_by = 0;
+    for (auto running = workers.size(); running > 0;) {
+        progress.update(standings, true);
         pollfd entries[2] = {{results.fd(), POLLIN, 0}, {signal_fd, POLLIN, 0}};
-        poll(entries, signal_fd >= 0 ? 2 : 1, wait_ms);
-        signalfd_siginfo signal_info{};
-        if (signal_fd >= 0 && read(signal_fd, &signal_info, sizeof signal_info) == sizeof signal_info && !stopped_by) {
-            stopped_by = static_cast<int>(signal_info.ssi_signo);
-            stop_games();
+        poll(entries, signal_fd >= 0 ? 2 : 1, progress.wait_ms());
+        if (const int signal = signal_taken(signal_fd); signal && !stopped_by) {
+            stopped_by = signal;
+            stop->stop();
         }
         std::deque<Results::Item> items = results.take();
         for (Results::Item &item : items) {
             if (item.worker_done) {
                 --running;
-                continue;
+            } else if (!handler.handle(item.setup, item.outcome)) {
+                stop->stop();
             }
-            GameOutcome &outcome = item.outcome;
-            if (outcome.end == GameEnd::abandoned) stop_games();
-            if (!outcome.problem.empty()) {
-                console.note("referee: " + outcome.problem);
-                failed = true;
-                stop_games();
-            }
-            // Games that end after the sequential test decided do not count:
-            // the match stopped at the game that decided it.
-            if (outcome.end != GameEnd::finished || decided) continue;
-            console.print(outcome.text);
-            standings.add(settings.games[item.game], outcome.record);
-            if (const std::string problem = records.append(outcome.record); !problem.empty()) {
-                console.note("referee: " + problem);
-                failed = true;
-                stop_games();
-            }
-            if (settings.sprt) {
-                const double llr = match_llr(report, standings);
-                console.print(sprt_text(*settings.sprt, llr) + "\n");
-                decided = llr >= settings.sprt->upper_bound() || llr <= settings.sprt->lower_bound();
-                if (decided) stop_games();
-            }
-            if (settings.report_every && standings.games() % settings.report_every == 0)
-                console.print("after " + std::to_string(standings.games()) + " games:\n" +
-                              statistics_text(report, standings));
-            if (plain_progress && settings.progress_seconds == 0)
-                console.note(progress_text(report, standings, total, elapsed()));
+        }
+        if (console.output_failed() && !handler.failed()) {
+            handler.fail("cannot write to standard output: " + console.output_problem());
+            stop->stop();
         }
         results.handled(items.size());
-        if (plain_progress && settings.progress_seconds > 0 && elapsed() >= next_progress && running > 0) {
-            console.note(progress_text(report, standings, total, elapsed()));
-            while (next_progress <= elapsed()) next_progress += settings.progress_seconds;
-        }
+        end_orphans();
     }
     for (std::thread &thread : workers) thread.join();
+    end_orphans();
     console.end_status();
-    close(stop_pipe[0]);
-    close(stop_pipe[1]);
     if (signal_fd >= 0) close(signal_fd);
 
+    // Step 4: the summary of the games counted, whatever stopped the match.
     if (stopped_by) console.print("stopped by SIG" + std::string(sigabbrev_np(stopped_by)) + "\n");
     console.print(final_report(report, standings));
+    if (!handler.unrecorded().empty()) console.print(handler.unrecorded() + "\n");
     std::string problem;
-    if (!root->remove(&problem)) {
-        console.note("referee: " + problem);
-        failed = true;
-    }
+    if (!root->remove(&problem)) handler.fail(problem);
+    if (console.output_failed() && !handler.failed())
+        handler.fail("cannot write to standard output: " + console.output_problem());
     if (stopped_by) return 128 + stopped_by;
-    if (failed) return 2;
+    if (handler.failed()) return 2;
     return standings.failures() ? 1 : 0;
 }
 

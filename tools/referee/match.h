@@ -1,6 +1,5 @@
-// Scheduling a match: which games are played, in which order, and running
-// them N at a time until they are done, a sequential test decides, or a
-// signal stops the match.
+// A match: running its games N at a time until they are done, a sequential
+// test decides, a signal stops the match, or the referee itself cannot go on.
 #pragma once
 
 #include <optional>
@@ -9,28 +8,26 @@
 
 #include "game.h"
 #include "players.h"
+#include "schedule.h"
+#include "shard.h"
 #include "standings.h"
 #include "stats.h"
 
 namespace referee {
 
-// Round by round, every pairing plays its k-th game: in odd rounds the
-// pairing's first player takes side 1, in even ones side 2, so that rounds
-// 2j-1 and 2j form a pair on the same opening, which is opening j (cycling
-// through them). Game numbers run from 1 in this order.
-std::vector<GameSetup> schedule_games(const std::vector<Pairing> &pairings, int games_per_pairing,
-                                      const std::vector<std::vector<int>> &openings);
-
 struct MatchSettings {
     std::vector<Player> players;
     std::vector<Pairing> pairings;
-    std::vector<GameSetup> games;
+    Schedule schedule;  // the whole match
+    std::optional<Shard> shard;  // only this share of the schedule
     bool paired = false;  // pairs of games on the openings of a book
     unsigned seed = 1;
     double timeout = 30;
     bool quiet = false;
     int concurrency = 1;
+    bool sandbox = true;  // each program in a bubblewrap sandbox where bwrap runs
     std::string record_file;
+    std::string openings_file;  // hidden from the players, like the records
     int report_every = 0;
     std::optional<SprtTest> sprt;
     double progress_seconds = 10;

@@ -11,12 +11,12 @@ namespace referee {
 
 std::optional<std::vector<int>> parse_opening(const std::string &text, std::string *problem) {
     std::optional<std::vector<int>> moves = parse_moves(text, problem);
-    if (!moves || !opening_position(*moves, problem)) return std::nullopt;
+    if (!moves || !position_after(*moves, problem)) return std::nullopt;
     return moves;
 }
 
 std::optional<std::vector<std::vector<int>>> read_openings(const std::string &path, std::string *problem) {
-    const std::optional<std::string> text = read_file(path, std::size_t{1} << 24);
+    const std::optional<std::string> text = read_file(path);
     if (!text) {
         *problem = "cannot read " + path + ": " + std::strerror(errno);
         return std::nullopt;

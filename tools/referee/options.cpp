@@ -1,9 +1,13 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <map>
+
+#include "text.h"
 
 namespace referee {
 namespace {
@@ -11,8 +15,35 @@ namespace {
 constexpr const char *USAGE =
     "usage: referee [options] PLAYER PLAYER [PLAYER...]\n"
     "       referee --replay FILE [GAME]\n"
+    "       referee [options] PLAYER PLAYER [PLAYER...] --merge FILE...|DIR [--follow]\n"
     "  PLAYER is random, human, or the path of a program that plays one move per run\n"
     "  run referee --help for the options\n";
+
+// Beyond this the expected scores of the test's hypotheses are 0 or 1 to
+// within a few parts in a million.
+constexpr int MAX_ELO = 2000;
+// A day: longer than any run that is meant to end.
+constexpr double MAX_TIMEOUT = 86400;
+
+// A number of seconds for `option`, finite and in (0, max] (or [0, max]).
+CLI::Validator seconds_in_range(double max, bool zero_allowed) {
+    return CLI::Validator(
+        [=](const std::string &text) -> std::string {
+            double value = 0;
+            try {
+                std::size_t used = 0;
+                value = std::stod(text, &used);
+                if (used != text.size()) return "not a number of seconds: " + text;
+            } catch (const std::logic_error &) {
+                return "not a number of seconds: " + text;
+            }
+            if (!(value >= 0 && value <= max) || (!zero_allowed && value == 0))
+                return std::string(zero_allowed ? "must be at least 0" : "must be above 0") + " and at most " +
+                       std::to_string(static_cast<long>(max)) + " seconds, not " + text;
+            return "";
+        },
+        "SECONDS");
+}
 
 // "elo0=0 elo1=5 alpha=0.05 beta=0.05", in any order.
 SprtTest parse_sprt(const std::vector<std::string> &words) {
@@ -32,6 +63,10 @@ SprtTest parse_sprt(const std::vector<std::string> &words) {
         }
     }
     if (values.size() != 4) usage_error("--sprt takes elo0=E0 elo1=E1 alpha=A beta=B, each once");
+    for (const char *elo : {"elo0", "elo1"})
+        if (!(std::abs(values[elo]) <= MAX_ELO))
+            usage_error(std::string("--sprt: ") + elo + " must lie between -" + std::to_string(MAX_ELO) + " and " +
+                        std::to_string(MAX_ELO));
     SprtTest test{values["elo0"], values["elo1"], values["alpha"], values["beta"]};
     if (!(test.alpha > 0 && test.beta > 0 && test.alpha + test.beta < 1))
         usage_error("--sprt: alpha and beta must be above 0, and together below 1");
@@ -42,7 +77,7 @@ SprtTest parse_sprt(const std::vector<std::string> &words) {
 }  // namespace
 
 void usage_error(const std::string &problem) {
-    std::cerr << "referee: " << problem << "\n" << USAGE;
+    std::cerr << "referee: " << escaped(problem) << "\n" << USAGE;
     std::exit(2);
 }
 
@@ -59,7 +94,7 @@ Options parse_options(int argc, char **argv) {
                    "a file of openings, one move string a line; each is played twice, the sides swapped")
         ->excludes("--opening");
     app.add_option("--timeout", options.timeout, "seconds a run may take before it is killed and loses (default 30)")
-        ->check(CLI::PositiveNumber);
+        ->check(seconds_in_range(MAX_TIMEOUT, false));
     app.add_flag("--quiet", options.quiet, "print only the results, not the board after every move");
     app.add_option("--concurrency", options.concurrency, "games played at once (default 1)")
         ->check(CLI::PositiveNumber);
@@ -70,7 +105,18 @@ Options parse_options(int argc, char **argv) {
     app.add_option("--sprt", sprt, "stop by a sequential test: elo0=E0 elo1=E1 alpha=A beta=B")->expected(4);
     app.add_option("--progress", options.progress_seconds,
                    "seconds between progress lines when standard error is not a terminal (default 10)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(seconds_in_range(MAX_TIMEOUT, true));
+    bool no_sandbox = false;
+    app.add_flag("--no-sandbox", no_sandbox, "run the programs without the bubblewrap sandbox");
+    std::string shard;
+    app.add_option("--shard", shard, "play only shard K of N of the match, such as 2/4; records keep its game numbers");
+    app.add_option("--merge", options.merge_sources,
+                   "instead of playing, report on the records of the match's shards: files, or directories of "
+                   "*.jsonl files")
+        ->expected(1, -1);
+    app.add_flag("--follow", options.follow,
+                 "with --merge: read the files as they grow until every game is in or the sequential test decides "
+                 "(exit status 0 for H1, 3 for H0, 4 when every game is in undecided)");
     app.add_option("--replay", replay, "print a recorded game move by move and check it: FILE [GAME]")->expected(1, 2);
     try {
         app.parse(argc, argv);
@@ -80,22 +126,36 @@ Options parse_options(int argc, char **argv) {
     } catch (const CLI::ParseError &error) {
         usage_error(error.what());
     }
+    options.sandbox = !no_sandbox;
     if (!sprt.empty()) options.sprt = parse_sprt(sprt);
     if (!replay.empty()) {
         options.replay_file = replay[0];
         if (replay.size() == 2) {
-            try {
-                std::size_t used = 0;
-                options.replay_game = std::stoi(replay[1], &used);
-                if (used != replay[1].size()) throw std::invalid_argument(replay[1]);
-            } catch (const std::logic_error &) {
-                usage_error("--replay: " + replay[1] + " is not a game number");
-            }
+            // Digits only: no sign, no fraction, no exponent, and within an int.
+            const std::string &number = replay[1];
+            const bool digits =
+                !number.empty() && number.size() <= 10 && number.find_first_not_of("0123456789") == std::string::npos;
+            const long long game = digits ? std::stoll(number) : 0;
+            if (game < 1 || game > std::numeric_limits<int>::max())
+                usage_error("--replay: " + escaped(number) + " is not a game number (1 to " +
+                            std::to_string(std::numeric_limits<int>::max()) + ")");
+            options.replay_game = static_cast<int>(game);
         }
         if (!options.players.empty()) usage_error("--replay takes no players");
         return options;
     }
-    if (options.players.size() < 2) usage_error("two players needed");
+    if (!shard.empty()) {
+        std::string problem;
+        options.shard = parse_shard(shard, &problem);
+        if (!options.shard) usage_error(problem);
+        if (!options.merge_sources.empty()) usage_error("--merge reads the shards' records: leave out --shard");
+    }
+    if (!options.merge_sources.empty() && !options.record_file.empty())
+        usage_error("--merge plays no games: leave out --record");
+    if (options.follow && options.merge_sources.empty()) usage_error("--follow goes with --merge");
+    if (options.players.size() < 2)
+        usage_error(options.merge_sources.empty() ? "two players needed"
+                                                  : "two players needed: name the match's players before --merge");
     if (options.sprt && options.players.size() != 2) usage_error("--sprt needs exactly two players");
     return options;
 }

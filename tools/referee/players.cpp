@@ -1,9 +1,14 @@
 #include "players.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <utility>
@@ -11,20 +16,52 @@
 
 #include "hints.h"
 #include "process.h"
-#include "sandbox.h"
+#include "runner.h"
+#include "scratch.h"
+#include "text.h"
 
 namespace referee {
 namespace {
 
 // The first line of a program's output, cut short and with control
-// characters replaced, fit to be shown and recorded.
+// characters escaped, fit to be shown and recorded.
 std::string first_line(const std::string &text) {
     std::string line = text.substr(0, text.find('\n'));
     const bool cut = line.size() > 120;
     if (cut) line.resize(120);
-    for (char &c : line)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
-    return cut ? line + "..." : line;
+    return cut ? escaped(line) + "..." : escaped(line);
+}
+
+// Why the program cannot be executed, in the system's words, or empty when
+// it can. The program is started traced, so that a successful exec stops it
+// before its first instruction, and is then killed: nothing of it runs.
+std::string exec_problem(const std::string &program) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return "";
+    char *const argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(report[0]);
+        close(report[1]);
+        return "";
+    }
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2}) dup2(null, fd);
+        // Without tracing (not allowed here) the check cannot be made safely.
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(0);
+        execv(program.c_str(), argv);
+        const int error = errno;
+        [[maybe_unused]] const ssize_t ignored = write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(report[1]);
+    int error = 0;
+    const bool failed = read(report[0], &error, sizeof error) == sizeof error;
+    close(report[0]);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    return failed ? std::strerror(error) : "";
 }
 
 }  // namespace
@@ -39,23 +76,22 @@ Player player_named(const std::string &name, std::string *problem) {
     } else {
         std::error_code error;
         player.program = std::filesystem::absolute(name, error).string();
-        if (error || access(player.program.c_str(), X_OK) != 0 || std::filesystem::is_directory(player.program))
+        if (error || access(player.program.c_str(), X_OK) != 0 || std::filesystem::is_directory(player.program)) {
             *problem = "cannot run " + name;
+        } else if (const std::string reason = exec_problem(player.program); !reason.empty()) {
+            *problem = "cannot run " + name + ": " + reason;
+        }
     }
     return player;
 }
 
-Move program_move(const Player &player, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd) {
+Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd) {
     Move move;
-    move.failure = write_board(dir_fd, cells);
-    if (!move.failure.empty()) return move;
+    const BoardWrite board = write_board(dir_fd, cells);
+    (board.referees_own ? move.referee_failure : move.failure) = board.failure;
+    if (!board.failure.empty()) return move;
 
-    ProcessSetup setup;
-    setup.argv = {player.program};
-    setup.dir_fd = dir_fd;
-    setup.timeout = timeout;
-    setup.stop_fd = stop_fd;
-    const ProcessOutcome run = run_process(setup);
+    const Runner::Outcome run = runner.run(program, timeout, stop_fd);
     move.seconds = run.seconds;
     if (run.stopped) {
         move.stopped = true;
@@ -63,7 +99,11 @@ Move program_move(const Player &player, int dir_fd, const Cells &cells, int side
     }
     std::ostringstream why;
     if (!run.start_failure.empty()) {
-        why << run.start_failure;
+        move.referee_failure = run.start_failure;
+        return move;
+    }
+    if (run.runner_lost) {
+        why << "the run ended the runner that started it";
     } else if (run.timed_out) {
         move.timed_out = true;
         why << "no reply within " << timeout << " s, killed";

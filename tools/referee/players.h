@@ -24,15 +24,20 @@ Player player_named(const std::string &name, std::string *problem);
 // A move, or why there is none.
 struct Move {
     int column = -1;
-    std::string failure;        // the check the reply failed; empty when the move was made
-    bool timed_out = false;     // the failure is the timeout
-    bool stopped = false;       // the match is stopping: no move, and no one to blame
-    bool end_of_input = false;  // the person's input ended
+    std::string failure;          // the check the reply failed; empty when the move was made
+    bool timed_out = false;       // the failure is the timeout
+    bool stopped = false;         // the match is stopping: no move, and no one to blame
+    std::string referee_failure;  // the referee could not make the run (a full disk, no more
+                                  // processes): the match stops, and no one forfeits
+    bool end_of_input = false;    // the person's input ended
     double seconds = 0;
 };
 
-// Runs the program once in its directory on the position and checks its reply.
-Move program_move(const Player &player, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd);
+class Runner;
+
+// Runs program `program` of the runner once in its directory (`dir_fd`) on
+// the position and checks its reply.
+Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd);
 
 Move random_move(const Cells &cells, std::mt19937 &generator);
 

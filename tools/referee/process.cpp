@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,63 +16,9 @@
 #include <cstring>
 #include <utility>
 
+#include "capture.h"
+
 namespace referee {
-namespace {
-
-// A descriptor closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd &operator=(Fd &&) = delete;
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-// One stream of the child's output: the first `limit` bytes are kept.
-struct Capture {
-    Fd fd;
-    std::string *kept;
-    std::size_t *total;
-    std::size_t limit;
-
-    // Reads what is there without waiting, a bounded amount so that a flood
-    // cannot keep the caller from its deadline. False once the stream has ended.
-    bool drain() {
-        char buffer[4096];
-        for (int reads = 0; reads < 16; ++reads) {
-            const ssize_t n = read(fd.get(), buffer, sizeof buffer);
-            if (n > 0) {
-                const std::size_t room = limit - std::min(limit, kept->size());
-                kept->append(buffer, std::min(room, static_cast<std::size_t>(n)));
-                *total += static_cast<std::size_t>(n);
-            } else if (n == 0) {
-                return false;
-            } else if (errno != EINTR) {
-                return errno == EAGAIN;
-            }
-        }
-        return true;
-    }
-
-    // What is still in the pipe once the child has ended. A writer that
-    // escaped the group could keep the pipe open, so its end is not awaited.
-    void drain_rest() {
-        while (drain() && *total < (std::size_t{1} << 20)) {
-            pollfd entry{fd.get(), POLLIN, 0};
-            if (poll(&entry, 1, 0) <= 0) break;
-        }
-    }
-};
 
 Fd standard_input(const std::optional<std::string> &input) {
     if (!input) return Fd(open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -87,6 +34,8 @@ Fd standard_input(const std::optional<std::string> &input) {
     if (lseek(fd.get(), 0, SEEK_SET) != 0) return Fd();
     return fd;
 }
+
+namespace {
 
 // Kills whatever is left in the group (the player's own children among it),
 // reaps the player, and then every member that was handed to this process
@@ -112,8 +61,6 @@ int kill_group_and_reap(pid_t pid, long &max_rss_kb) {
     return status;
 }
 
-bool readable(const pollfd &entry) { return entry.revents & (POLLIN | POLLHUP | POLLERR); }
-
 }  // namespace
 
 ProcessOutcome run_process(const ProcessSetup &setup) {
@@ -123,7 +70,7 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
     std::vector<char *> argv;
     for (const std::string &arg : setup.argv) argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
-    const std::string cannot_run = "cannot run " + setup.argv.at(0) + "\n";
+    const std::string cannot_run = "cannot run " + setup.argv.at(0) + ": ";
     Fd input = standard_input(setup.input);
     Fd own_dir;
     int dir = setup.dir_fd;
@@ -143,8 +90,14 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
     sigset_t no_signals;
     sigemptyset(&no_signals);
 
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    // Out of processes or memory for a moment: a short retry, about a second in all.
+    for (int wait_ms = 10; pid < 0 && (errno == EAGAIN || errno == ENOMEM) && wait_ms <= 640; wait_ms *= 2) {
+        usleep(static_cast<useconds_t>(wait_ms) * 1000);
+        start = std::chrono::steady_clock::now();
+        pid = fork();
+    }
     if (pid < 0) {
         outcome.start_failure = std::string("cannot start a run: ") + std::strerror(errno);
         return outcome;
@@ -160,10 +113,16 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         sigprocmask(SIG_SETMASK, &no_signals, nullptr);
         if (setup.in_child) setup.in_child();
         execv(argv[0], argv.data());
-        [[maybe_unused]] const ssize_t ignored = write(2, cannot_run.data(), cannot_run.size());
+        // strerrordesc_np only looks the text up: safe here, unlike strerror.
+        const char *reason = strerrordesc_np(errno);
+        const struct iovec parts[] = {{const_cast<char *>(cannot_run.data()), cannot_run.size()},
+                                      {const_cast<char *>(reason), std::strlen(reason)},
+                                      {const_cast<char *>("\n"), 1}};
+        [[maybe_unused]] const ssize_t ignored = writev(2, parts, 3);
         _exit(127);
     }
     // Also from here, so that the group exists before this process can kill it.
@@ -233,7 +192,8 @@ std::optional<std::string> read_file(const std::string &path, std::size_t limit)
     while (bytes.size() < limit) {
         const ssize_t n = read(fd.get(), buffer, std::min(sizeof buffer, limit - bytes.size()));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) return std::nullopt;  // a directory, say: errno says why
+        if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;

@@ -1,6 +1,8 @@
-// Running an untrusted program: in a directory of its own, in a process
-// group of its own that is killed as a whole, with a deadline, with at most
-// a few KB of its output kept, and stopped at once when the match stops.
+// Running a program once: in a directory of its own, in a process group of
+// its own that is killed as a whole, with a deadline, with at most a few KB
+// of its output kept, and stopped at once when the match stops. (The
+// players' runs go through their runners, runner.h; this serves the
+// sandbox's trial run and the tests.)
 #pragma once
 
 #include <cstddef>
@@ -42,7 +44,8 @@ struct ProcessOutcome {
 // in its group is killed and, where it is a child of this process, reaped.
 ProcessOutcome run_process(const ProcessSetup &setup);
 
-// The whole file (up to `limit` bytes), or nullopt when it cannot be opened.
+// The whole file (up to `limit` bytes), or nullopt (errno set) when it
+// cannot be opened or read.
 // Links are followed: for files that the caller owns.
 std::optional<std::string> read_file(const std::string &path,
                                      std::size_t limit = std::numeric_limits<std::size_t>::max());

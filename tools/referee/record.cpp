@@ -13,6 +13,7 @@ std::string record_line(const GameRecord &record) {
                                    {"opening", record.opening}, {"moves", record.moves},  {"times", record.times},
                                    {"result", record.result},   {"reason", record.reason}};
     if (!record.check.empty()) line["check"] = record.check;
+    if (!record.shard.empty()) line["shard"] = record.shard;
     // Names come from the command line and may be any bytes.
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -30,6 +31,7 @@ std::optional<GameRecord> parse_record_line(const std::string &line, std::string
         record.result = json.at("result").get<std::string>();
         record.reason = json.at("reason").get<std::string>();
         record.check = json.value("check", "");
+        record.shard = json.value("shard", "");
         return record;
     } catch (const nlohmann::json::exception &error) {
         if (problem) *problem = error.what();
@@ -58,7 +60,7 @@ Replay parse_replay(const GameRecord &record) {
         replay.problem = "moves: " + problem;
         return replay;
     }
-    if (!opening_position(*opening, &problem)) replay.problem = "opening: " + problem;
+    if (!position_after(*opening, &problem)) replay.problem = "opening: " + problem;
     replay.opening = *opening;
     replay.moves = *moves;
     return replay;
@@ -71,8 +73,9 @@ std::string check_record(const GameRecord &record) {
     if (!replay.problem.empty()) return replay.problem;
     if (record.times.size() != replay.moves.size())
         return std::to_string(record.times.size()) + " times for " + std::to_string(replay.moves.size()) + " moves";
-    Cells cells = *opening_position(replay.opening);
-    int side = replay.opening.size() % 2 ? 2 : 1;
+    Position position = *position_after(replay.opening);
+    Cells &cells = position.cells;
+    int &side = position.side_to_move;
     // What the moves lead to: the winner (0 for a draw), or none while the game is open.
     std::optional<int> winner;
     std::string reason;
@@ -111,9 +114,10 @@ std::string replay_text(const GameRecord &record) {
     if (!record.opening.empty()) text += ", opening " + record.opening;
     text += "\n";
     if (!replay.problem.empty()) return text + replay.problem + "\n";
-    Cells cells = *opening_position(replay.opening);
+    Position position = *position_after(replay.opening);
+    Cells &cells = position.cells;
+    int &side = position.side_to_move;
     text += board_text(cells);
-    int side = replay.opening.size() % 2 ? 2 : 1;
     for (std::size_t i = 0; i < replay.moves.size(); ++i) {
         const int column = replay.moves[i];
         text += "move " + std::to_string(replay.opening.size() + i + 1) + ": " + piece_symbol(side) + " " +
@@ -126,62 +130,6 @@ std::string replay_text(const GameRecord &record) {
     text += "result: " + record.result + " (" + record.reason;
     if (!record.check.empty()) text += ": " + record.check;
     return text + ")\n";
-}
-
-}  // namespace referee
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "process.h"
-
-namespace referee {
-
-std::optional<std::vector<GameRecord>> read_records(const std::string &path, std::string *problem) {
-    const std::optional<std::string> text = read_file(path);
-    if (!text) {
-        *problem = "cannot read " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::vector<GameRecord> records;
-    std::size_t start = 0;
-    for (int line_number = 1; start < text->size(); ++line_number) {
-        std::size_t end = text->find('\n', start);
-        if (end == std::string::npos) end = text->size();
-        const std::string line = text->substr(start, end - start);
-        start = end + 1;
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::string why;
-        const std::optional<GameRecord> record = parse_record_line(line, &why);
-        if (!record) {
-            *problem = path;
-            *problem += " line " + std::to_string(line_number) + ": not a game record (" + why + ")";
-            return std::nullopt;
-        }
-        records.push_back(*record);
-    }
-    return records;
-}
-
-std::string RecordFile::open(const std::string &path) {
-    path_ = path;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    return fd_ < 0 ? "cannot open " + path + ": " + std::strerror(errno) : "";
-}
-
-RecordFile::~RecordFile() {
-    if (fd_ >= 0) close(fd_);
-}
-
-std::string RecordFile::append(const GameRecord &record) {
-    if (fd_ < 0) return "";
-    const std::string line = record_line(record) + "\n";
-    const ssize_t written = write(fd_, line.data(), line.size());
-    if (written == static_cast<ssize_t>(line.size())) return "";
-    return "cannot write to " + path_ + ": " + (written < 0 ? std::strerror(errno) : "short write");
 }
 
 }  // namespace referee

@@ -9,6 +9,7 @@
 // each move in "moves". "result" is "1-0" (X won), "0-1" (O won) or
 // "1/2-1/2"; "reason" is "four in a row", "full board", "failed reply" or
 // "timeout", and with the last two "check" names the check the reply failed.
+// A shard of a match adds "shard":"K/N"; "game" is the whole match's number.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,7 @@ struct GameRecord {
     std::string result;         // "1-0", "0-1" or "1/2-1/2"
     std::string reason;
     std::string check;  // for "failed reply" and "timeout"
+    std::string shard;  // "K/N" when a shard of the match played it
 
     // The score of X: 1, 0.5 or 0.
     double x_score() const;
@@ -47,33 +49,5 @@ std::string check_record(const GameRecord &record);
 // The game move by move: a header, the board after the opening and after
 // every move, and the result.
 std::string replay_text(const GameRecord &record);
-
-}  // namespace referee
-
-namespace referee {
-
-// All records of a file, in its order; nullopt (with the problem named, and
-// the line) when the file cannot be read or a line is no record. Blank lines
-// are skipped.
-std::optional<std::vector<GameRecord>> read_records(const std::string &path, std::string *problem);
-
-// A records file that every finished game is appended to at once, in one
-// write, so that a crash or an interrupt loses nothing already written.
-class RecordFile {
-public:
-    RecordFile() = default;
-    // Opens (creates) the file for appending; empty on success, else the problem.
-    std::string open(const std::string &path);
-    ~RecordFile();
-    RecordFile(const RecordFile &) = delete;
-    RecordFile &operator=(const RecordFile &) = delete;
-
-    // Empty on success (or when no file is open), else the problem.
-    std::string append(const GameRecord &record);
-
-private:
-    int fd_ = -1;
-    std::string path_;
-};
 
 }  // namespace referee

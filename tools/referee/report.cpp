@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text.h"
+
 namespace referee {
 namespace {
 
@@ -32,15 +34,10 @@ std::string clock_text(double seconds) {
     return text;
 }
 
-std::string seconds_text(double seconds) { return format("%.3f s", seconds); }
-
-std::string times_line(const std::string &who, std::vector<double> seconds) {
-    if (seconds.empty()) return "";
-    std::sort(seconds.begin(), seconds.end());
-    const std::size_t n = seconds.size();
-    const double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
-    return who + ": " + std::to_string(n) + " moves, median " + seconds_text(median) + ", maximum " +
-           seconds_text(seconds.back()) + " per move\n";
+std::string times_line(const std::string &who, const MoveTimes &seconds) {
+    if (seconds.count() == 0) return "";
+    return who + ": " + std::to_string(seconds.count()) + " moves, median " + seconds_text(seconds.median()) +
+           ", maximum " + seconds_text(seconds.maximum()) + " per move\n";
 }
 
 std::string player_label(const ReportSettings &settings, int index) {
@@ -124,6 +121,9 @@ std::string crosstable_text(const ReportSettings &settings, const Standings &sta
 
 std::string elo_text(const EloEstimate &estimate) {
     if (!estimate.known) return "unknown";
+    // A score without any spread has no width to its interval.
+    if (signed_elo(estimate.lower) == signed_elo(estimate.upper))
+        return signed_elo(estimate.elo) + " (95 %: " + signed_elo(estimate.lower) + ")";
     return signed_elo(estimate.elo) + " (95 %: " + signed_elo(estimate.lower) + " to " + signed_elo(estimate.upper) +
            ")";
 }
@@ -163,18 +163,18 @@ std::string final_report(const ReportSettings &settings, const Standings &standi
                 player_label(settings, 1) + " " + std::to_string(tallies[1].failures) + "\n";
     text += statistics_text(settings, standings);
     if (settings.players.size() > 2) text += crosstable_text(settings, standings);
-    std::vector<double> all;
+    MoveTimes all;
     int timed = 0;
     for (std::size_t i = 0; i < tallies.size(); ++i) {
         text += times_line(player_label(settings, static_cast<int>(i)), tallies[i].seconds);
-        all.insert(all.end(), tallies[i].seconds.begin(), tallies[i].seconds.end());
-        timed += !tallies[i].seconds.empty();
+        all.add(tallies[i].seconds);
+        timed += tallies[i].seconds.count() > 0;
     }
     if (timed > 1) text += times_line(settings.players.size() == 2 ? "both players" : "all players", all);
     return text;
 }
 
-std::string progress_text(const ReportSettings &settings, const Standings &standings, int total_games,
+std::string progress_text(const ReportSettings &settings, const Standings &standings, std::int64_t total_games,
                           double elapsed_seconds) {
     const int done = standings.games();
     std::string text = std::to_string(done) + " of " + std::to_string(total_games) + " games";
@@ -186,7 +186,7 @@ std::string progress_text(const ReportSettings &settings, const Standings &stand
         if (settings.sprt) text += format(", LLR %.2f", match_llr(settings, standings));
     }
     text += ", " + clock_text(elapsed_seconds) + " elapsed";
-    if (done > 0) text += ", " + clock_text(elapsed_seconds / done * (total_games - done)) + " left";
+    if (done > 0) text += ", " + clock_text(elapsed_seconds / done * static_cast<double>(total_games - done)) + " left";
     return text;
 }
 

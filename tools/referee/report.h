@@ -3,6 +3,7 @@
 // progress line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ std::string statistics_text(const ReportSettings &settings, const Standings &sta
 // All of it at the end: totals, failed replies, statistics, crosstable, move times.
 std::string final_report(const ReportSettings &settings, const Standings &standings);
 // One line: games done of the total, score, Elo, elapsed time, time left.
-std::string progress_text(const ReportSettings &settings, const Standings &standings, int total_games,
+std::string progress_text(const ReportSettings &settings, const Standings &standings, std::int64_t total_games,
                           double elapsed_seconds);
 
 }  // namespace referee

@@ -1,5 +1,7 @@
 #include "standings.h"
 
+#include <cmath>
+
 namespace referee {
 
 Standings::Standings(std::vector<bool> timed, std::vector<Pairing> pairings)
@@ -31,8 +33,35 @@ void Standings::add(const GameSetup &setup, const GameRecord &record) {
     const std::size_t opening = record.opening.size();
     for (std::size_t i = 0; i < record.times.size(); ++i) {
         const auto player = static_cast<std::size_t>((opening + i) % 2 == 0 ? setup.x : setup.o);
-        if (timed_[player]) players_[player].seconds.push_back(record.times[i]);
+        if (timed_[player]) players_[player].seconds.add(record.times[i]);
     }
+}
+
+void MoveTimes::add(double seconds) {
+    ++by_millisecond_[std::llround(seconds * 1000)];
+    ++count_;
+}
+
+void MoveTimes::add(const MoveTimes &other) {
+    for (const auto &[milliseconds, count] : other.by_millisecond_) by_millisecond_[milliseconds] += count;
+    count_ += other.count_;
+}
+
+double MoveTimes::at(std::int64_t rank) const {
+    for (const auto &[milliseconds, count] : by_millisecond_) {
+        if (rank < count) return static_cast<double>(milliseconds) / 1000;
+        rank -= count;
+    }
+    return 0;
+}
+
+double MoveTimes::median() const {
+    if (count_ == 0) return 0;
+    return count_ % 2 ? at(count_ / 2) : (at(count_ / 2 - 1) + at(count_ / 2)) / 2;
+}
+
+double MoveTimes::maximum() const {
+    return by_millisecond_.empty() ? 0 : static_cast<double>(by_millisecond_.rbegin()->first) / 1000;
 }
 
 std::vector<Pairing> round_robin(int players) {

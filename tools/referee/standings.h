@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,10 +26,26 @@ struct Pairing {
     EloEstimate pair_elo() const { return elo_estimate(pentanomial(pairs)); }
 };
 
+// Move times to the millisecond, as recorded, counted by value: as little
+// memory for a million games as for ten.
+class MoveTimes {
+public:
+    void add(double seconds);
+    void add(const MoveTimes &other);
+    std::int64_t count() const { return count_; }
+    double median() const;   // 0 without moves
+    double maximum() const;  // 0 without moves
+
+private:
+    double at(std::int64_t rank) const;  // the rank-th smallest (from 0)
+    std::map<std::int64_t, std::int64_t> by_millisecond_;
+    std::int64_t count_ = 0;
+};
+
 struct PlayerTally {
     double wins = 0, draws = 0, losses = 0;
-    int failures = 0;             // failed replies and timeouts
-    std::vector<double> seconds;  // every move the program made
+    int failures = 0;   // failed replies and timeouts
+    MoveTimes seconds;  // every move the program made
 };
 
 class Standings {

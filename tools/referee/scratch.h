@@ -29,7 +29,10 @@ public:
     // The directory itself, open, whatever is later renamed or linked over its path.
     int fd() const { return fd_; }
     // Removes it now; false (with the reason) when something was left.
+    // Permissions that a player took away are given back first.
     bool remove(std::string *problem = nullptr);
+    // Removes everything in it, the same way; the directory stays.
+    bool empty(std::string *problem = nullptr);
 
 private:
     ScratchDir() = default;
@@ -38,10 +41,15 @@ private:
     int fd_ = -1;
 };
 
+struct BoardWrite {
+    std::string failure;        // empty when the 42 cells were written
+    bool referees_own = false;  // the failure is the machine's (a full disk, say), not the player's
+};
+
 // Writes the position into board.dat in the directory: an existing regular
-// file is rewritten in place, a missing one created. Empty on success,
-// otherwise what stood in the way.
-std::string write_board(int dir_fd, const Cells &cells);
+// file with one link, the referee's own, is rewritten in place, a missing
+// one created.
+BoardWrite write_board(int dir_fd, const Cells &cells);
 
 struct BoardRead {
     Cells cells{};
@@ -49,7 +57,8 @@ struct BoardRead {
 };
 
 // Reads board.dat in the directory without following a link, without
-// waiting on a FIFO, and reading no more than the 42 bytes of a regular file.
+// waiting on a FIFO, and reading no more than the 42 bytes of a regular file
+// with one link, the referee's own.
 BoardRead read_board(int dir_fd);
 
 }  // namespace referee

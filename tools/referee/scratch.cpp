@@ -1,5 +1,6 @@
-#include "sandbox.h"
+#include "scratch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -18,12 +20,22 @@ constexpr const char *BOARD_FILE = "board.dat";
 
 std::string system_error_text(const std::string &what) { return what + ": " + std::strerror(errno); }
 
-// Why a board.dat of this type cannot be used, or empty for a regular file.
-std::string not_a_file(const struct stat &status) {
-    if (S_ISREG(status.st_mode)) return "";
+// Why this board.dat cannot be used, or empty for a regular file of the
+// referee's own. A second link or another owner means the file is also
+// somewhere else: writing it would write there.
+std::string not_our_file(const struct stat &status) {
     if (S_ISDIR(status.st_mode)) return "board.dat is a directory";
     if (S_ISFIFO(status.st_mode)) return "board.dat is a FIFO";
-    return "board.dat is not a regular file";
+    if (!S_ISREG(status.st_mode)) return "board.dat is not a regular file";
+    if (status.st_nlink != 1) return "board.dat has " + std::to_string(status.st_nlink) + " links";
+    if (status.st_uid != geteuid()) return "board.dat belongs to user " + std::to_string(status.st_uid);
+    return "";
+}
+
+// Errors that come from the machine rather than from what a player did.
+bool resource_error(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EAGAIN || error == EFBIG || error == ENOMEM ||
+           error == EMFILE || error == ENFILE;
 }
 
 // Opens board.dat, a regular file only: a link is refused (O_NOFOLLOW) and a
@@ -47,11 +59,47 @@ int open_board(int dir_fd, int flags, struct stat &status, std::string &failure)
     if (fstat(fd, &status) != 0) {
         failure = system_error_text("board.dat cannot be examined");
     } else {
-        failure = not_a_file(status);
+        failure = not_our_file(status);
     }
     if (failure.empty()) return fd;
     close(fd);
     return -1;
+}
+
+// Removes everything in the directory without following a link. A
+// directory that a player made unreadable or unwritable is given back to
+// its owner first. False (errno set) when something is left.
+bool remove_contents(int dir_fd) {
+    fchmod(dir_fd, 0700);
+    const int listing = dup(dir_fd);
+    DIR *dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0) close(listing);
+        return false;
+    }
+    rewinddir(dir);
+    bool all = true;
+    std::vector<std::string> names;
+    while (const dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string &name : names) {
+        if (unlinkat(dir_fd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int sub = openat(dir_fd, name.c_str(), flags);
+        if (sub < 0 && errno == EACCES && fchmodat(dir_fd, name.c_str(), 0700, 0) == 0)
+            sub = openat(dir_fd, name.c_str(), flags);
+        if (sub < 0) {
+            all = false;
+            continue;
+        }
+        const bool emptied = remove_contents(sub);
+        close(sub);
+        all = emptied && unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) == 0 && all;
+    }
+    return all;
 }
 
 }  // namespace
@@ -92,31 +140,44 @@ ScratchDir::ScratchDir(ScratchDir &&other) noexcept : path_(std::move(other.path
 ScratchDir::~ScratchDir() { remove(); }
 
 bool ScratchDir::remove(std::string *problem) {
+    if (path_.empty()) return true;
+    const bool emptied = fd_ >= 0 && remove_contents(fd_);
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (path_.empty()) return true;
-    std::error_code error;
-    fs::remove_all(path_, error);
-    if (error && problem) *problem = "cannot remove " + path_.string() + ": " + error.message();
+    const bool removed = emptied && rmdir(path_.c_str()) == 0;
+    if (!removed && problem) *problem = "cannot remove " + path_.string() + ": " + std::strerror(errno);
     path_.clear();
-    return !error;
+    return removed;
 }
 
-std::string write_board(int dir_fd, const Cells &cells) {
-    std::string failure;
+bool ScratchDir::empty(std::string *problem) {
+    if (fd_ < 0 || remove_contents(fd_)) return true;
+    if (problem) *problem = "cannot empty " + path_.string() + ": " + std::strerror(errno);
+    return false;
+}
+
+BoardWrite write_board(int dir_fd, const Cells &cells) {
+    BoardWrite result;
+    std::string &failure = result.failure;
     struct stat status {};
+    errno = 0;
     const int fd = open_board(dir_fd, O_WRONLY | O_CREAT, status, failure);
-    if (fd < 0) return failure;
+    if (fd < 0) {
+        result.referees_own = resource_error(errno);
+        return result;
+    }
     if (ftruncate(fd, 0) != 0) failure = system_error_text("board.dat cannot be emptied");
     std::size_t written = 0;
     while (failure.empty() && written < cells.size()) {
         const ssize_t n = pwrite(fd, cells.data() + written, cells.size() - written, static_cast<off_t>(written));
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) failure = system_error_text("board.dat cannot be written");
         if (n > 0) written += static_cast<std::size_t>(n);
     }
+    result.referees_own = !failure.empty() && resource_error(errno);
     close(fd);
-    return failure;
+    return result;
 }
 
 BoardRead read_board(int dir_fd) {

@@ -1,0 +1,399 @@
+// The referee against players that attack it and resources that run out:
+// each fault a case of a table, run end to end through the real program.
+// Records are never torn, the referee's own failures stop the match with
+// its summary and are charged to no one, board.dat is never written through
+// a link, and bad input gets a one-line refusal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "referee_run.h"
+
+namespace {
+
+// Whether a file ends in a line end, and holds nothing but whole records.
+void expect_whole_records(const std::string &path, std::size_t count) {
+    const std::string text = read_file(path).value_or("");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "the last line is torn";
+    const std::vector<referee::GameRecord> records = records_of(path);
+    EXPECT_EQ(records.size(), count);
+    for (const referee::GameRecord &record : records) EXPECT_EQ(referee::check_record(record), "");
+}
+
+// The referee run as the user nobody, who has no right to ignore permissions
+// or limits, after its $TMPDIR is opened to that user; `then`: a command
+// line the referee runs under.
+std::vector<std::string> as_nobody(const std::string &then = "") {
+    return {"/bin/sh", "-c",
+            "for a; do case $a in TMPDIR=*) chmod 1777 \"${a#TMPDIR=}\";; esac; done; "
+            "exec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                then + " \"$@\"",
+            "sh"};
+}
+
+// The referee under a file-size limit, as prlimit sets it.
+std::vector<std::string> file_size_limit(int bytes) {
+    return {"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes), "--"};
+}
+
+TEST(Faults, ARecordThatCannotBeWrittenWholeIsCutBackAndStopsTheMatch) {
+    ScratchDir dir;
+    const std::string record = dir / "games.jsonl";
+    struct Case {
+        const char *what;
+        std::string existing;  // the file before the match
+        std::vector<std::string> wrapper;
+        const char *reason;
+    } cases[] = {
+        {"a file-size limit part-way through the file", "", file_size_limit(50000), "File too large"},
+        {"a file-size limit at the file's end", std::string(4095, 'x') + "\n", file_size_limit(4096), "File too large"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(record, c.existing);
+        const Match match =
+            referee({"random", "random", "--games", "3000", "--concurrency", "16", "--quiet", "--record", record}, "",
+                    -1, c.wrapper);
+        EXPECT_EQ(match.run.status, 2) << match.run.err;
+        EXPECT_NE(match.run.err.find("referee: cannot write to " + record + ": " + c.reason), std::string::npos)
+            << match.run.err;
+        ASSERT_GE(match.games, 0) << "the summary is printed: " << match.run.out;
+        EXPECT_LT(match.games, 3000);
+        EXPECT_NE(match.run.out.find(" was not recorded (cannot write to " + record + ": "), std::string::npos)
+            << match.run.out;
+        if (c.existing.empty()) {
+            expect_whole_records(record, static_cast<std::size_t>(match.games));
+        } else {
+            EXPECT_EQ(read_file(record), c.existing);
+        }
+    }
+    // The file goes on: the next match appends to it, and it replays.
+    write_file(record, "");
+    referee({"random", "random", "--games", "3000", "--quiet", "--record", record}, "", -1, file_size_limit(20000));
+    const std::size_t kept = records_of(record).size();
+    const Match more = referee({"random", "random", "--games", "2", "--quiet", "--record", record});
+    EXPECT_EQ(more.run.status, 0) << more.run.err;
+    expect_whole_records(record, kept + 2);
+    EXPECT_EQ(referee({"--replay", record, std::to_string(kept)}).run.status, 0);
+}
+
+TEST(Faults, ARecordOnAFullDiskIsCutBack) {
+    ScratchDir dir;
+    const fs::path disk = dir / "disk";
+    fs::create_directory(disk);
+    const std::string record = (disk / "games.jsonl").string(), copy = dir / "copy.jsonl";
+    // A file system of 64 KiB in a mount namespace of the referee's own; the
+    // records are copied out before it goes.
+    const std::vector<std::string> small_disk = {"/usr/bin/unshare",
+                                                 "-m",
+                                                 "--propagation",
+                                                 "private",
+                                                 "sh",
+                                                 "-c",
+                                                 "mount -t tmpfs -o size=64k tmpfs " + disk.string() +
+                                                     " || exit 99; \"$@\"; status=$?; cp " + record + " " + copy +
+                                                     "; exit $status",
+                                                 "sh"};
+    const Match match =
+        referee({"random", "random", "--games", "3000", "--concurrency", "16", "--quiet", "--record", record}, "", -1,
+                small_disk);
+    if (match.run.status == 99) GTEST_SKIP() << "a small file system cannot be mounted here (needs CAP_SYS_ADMIN)";
+    EXPECT_EQ(match.run.status, 2) << match.run.err;
+    EXPECT_NE(match.run.err.find("referee: cannot write to " + record + ": No space left on device"), std::string::npos)
+        << match.run.err;
+    ASSERT_GE(match.games, 0) << match.run.out;
+    expect_whole_records(copy, static_cast<std::size_t>(match.games));
+}
+
+TEST(Faults, ARecordFileThatCannotBeAppendedToIsRefusedAtOnce) {
+    ScratchDir dir;
+    const std::string fifo = dir / "fifo", torn = dir / "torn.jsonl", directory = dir / "directory";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(directory);
+    referee::GameRecord game;
+    game.game = 1;
+    game.x = game.o = "random";
+    game.moves = "1212121";
+    game.times.assign(7, 0);
+    game.result = "1-0";
+    game.reason = "four in a row";
+    const std::string line = referee::record_line(game) + "\n";
+    write_file(torn, line + line.substr(0, 20));
+    struct Case {
+        std::string file;
+        std::string problem;
+    } cases[] = {
+        {fifo, fifo + " is not a regular file"},
+        {directory, "cannot open " + directory + ": Is a directory"},
+        {torn, torn + " ends in a torn line at byte " + std::to_string(line.size()) + ": it is not appended to"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Match match = referee({"random", "random", "--quiet", "--record", c.file});
+        EXPECT_EQ(match.run.status, 2);
+        EXPECT_EQ(match.run.err.find("referee: " + c.problem), 0u) << match.run.err;
+    }
+    EXPECT_EQ(read_file(torn), line + line.substr(0, 20)) << "never repaired silently";
+}
+
+TEST(Faults, TheRefereesOwnFailuresStopTheMatchAndNoOneForfeits) {
+    ScratchDir dir;
+    const std::string leftmost = script(dir, "leftmost", LEFTMOST);
+    // 41 bytes: board.dat, 42 bytes, cannot be written; stdout fits.
+    const Match full = referee({leftmost, "random", "--games", "3", "--quiet"}, "", -1, file_size_limit(41));
+    EXPECT_EQ(full.run.status, 2) << full.run.err;
+    EXPECT_NE(full.run.err.find("referee: game 1, move 1 (X " + leftmost +
+                                "): board.dat cannot be written: File too large; the match stops, and no one forfeits"),
+              std::string::npos)
+        << full.run.err;
+    EXPECT_EQ(full.games, 0) << full.run.out;
+    EXPECT_EQ(full.failed, 0) << full.run.out;
+
+    // Out of processes: the workers' threads, the runners or the runs cannot
+    // all be started. (Only for a user other than root, whom no limit binds.)
+    const Match no_processes =
+        referee({MIRTAL_PATH, "random", "--games", "40", "--concurrency", "8", "--quiet", "--no-sandbox"}, "", -1,
+                as_nobody("prlimit --nproc=12 --"));
+    if (no_processes.run.status != 127) {
+        EXPECT_EQ(no_processes.run.status, 2) << no_processes.run.out << no_processes.run.err;
+        EXPECT_NE(no_processes.run.err.find(": Resource temporarily unavailable"), std::string::npos)
+            << no_processes.run.err;
+        EXPECT_GE(no_processes.games, 0) << "the summary is printed";
+        EXPECT_EQ(no_processes.failed, 0) << no_processes.run.out;
+    }
+
+    // Standard output that takes nothing.
+    const Match no_output = referee({"random", "random", "--games", "3", "--quiet"}, "", -1,
+                                    {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"});
+    EXPECT_EQ(no_output.run.status, 2);
+    EXPECT_NE(no_output.run.err.find("referee: cannot write to standard output: No space left on device"),
+              std::string::npos)
+        << no_output.run.err;
+}
+
+TEST(Faults, BoardDatIsNeverWrittenThroughALink) {
+    ScratchDir dir;
+    const std::string victim = dir / "victim";
+    // The player leaves board.dat as a second name of a file elsewhere.
+    const std::string player = script(dir, "player", "ln -f board.dat " + victim + "; " + LEFTMOST);
+    const std::string linker = script(dir, "linker", "ln -f " + victim + " board.dat");
+    struct Case {
+        std::string player;
+        std::string reason;
+    } cases[] = {
+        {player, "board.dat has 2 links"},
+        {linker, "board.dat has 2 links"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.player);
+        write_file(victim, "precious");
+        const Match match = referee({c.player, "random", "--games", "2", "--quiet", "--no-sandbox"});
+        EXPECT_EQ(match.run.status, 1);
+        EXPECT_NE(match.run.out.find("game 1, move 1 (X " + c.player + "): " + c.reason), std::string::npos)
+            << match.run.out;
+        EXPECT_EQ(match.failed, 2) << match.run.out;
+        if (c.player == linker) {
+            EXPECT_EQ(read_file(victim), "precious");
+        }
+    }
+}
+
+TEST(Faults, AMatchOfAnyLengthTakesLittleMemory) {
+    // Stopped after a second: a schedule made up front would already hold
+    // every game, about 800 MB for ten million and gigabytes for the round
+    // robin. (The bound leaves room for a sanitizer's quarantine.)
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"ten million games", {"random", "random", "--games", "10000000", "--concurrency", "4", "--quiet"}},
+        {"a round robin of ten players",
+         {"random", "random", "random", "random", "random", "random", "random", "random", "random", "random", "--games",
+          "1000000", "--concurrency", "4", "--quiet"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Match match = referee(c.args, "", -1, {"/usr/bin/timeout", "--preserve-status", "-s", "INT", "1"});
+        EXPECT_EQ(match.run.status, 128 + SIGINT) << match.run.err;
+        EXPECT_GT(match.games, 0) << match.run.out;
+        EXPECT_LT(match.max_rss_kb, 500 * 1024);
+    }
+}
+
+TEST(Faults, ABookIsReadWholeWhateverItsSize) {
+    ScratchDir dir;
+    const std::string book = dir / "book", record = dir / "games.jsonl";
+    write_file(book, std::string(17 << 20, '#') + "\n4321\n");
+    const Match match = referee({"random", "random", "--openings", book, "--quiet", "--record", record});
+    EXPECT_EQ(match.run.status, 0) << match.run.err;
+    const std::vector<referee::GameRecord> games = records_of(record);
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[0].opening, "4321");
+}
+
+TEST(Faults, BadInputGetsAOneLineRefusal) {
+    ScratchDir dir;
+    const std::string no_interpreter = dir / "no-interpreter", record = dir / "games.jsonl";
+    write_file(no_interpreter, "echo a script without its first line\n");
+    fs::permissions(no_interpreter, fs::perms::owner_all);
+    ASSERT_EQ(referee({"random", "random", "--games", "2", "--quiet", "--record", record}).run.status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"random", "random", "--timeout", "nan"}, "--timeout: must be above 0 and at most 86400 seconds, not nan"},
+        {{"random", "random", "--timeout", "1e400"}, "--timeout: not a number of seconds: 1e400"},
+        {{"random", "random", "--timeout", "0"}, "--timeout: must be above 0 and at most 86400 seconds, not 0"},
+        {{"random", "random", "--progress", "inf"}, "--progress: must be at least 0 and at most 86400 seconds"},
+        {{"random", "random", "--sprt", "elo0=0", "elo1=inf", "alpha=0.05", "beta=0.05"},
+         "--sprt: elo1 must lie between -2000 and 2000"},
+        {{"random", "random", "--sprt", "elo0=nan", "elo1=5", "alpha=0.05", "beta=0.05"},
+         "--sprt: elo0 must lie between -2000 and 2000"},
+        {{"--replay", record, "2.7"}, "--replay: 2.7 is not a game number (1 to 2147483647)"},
+        {{"--replay", record, "4294967298"}, "--replay: 4294967298 is not a game number"},
+        {{"--replay", record, "-1"}, "--replay: -1 is not a game number"},
+        {{"random", "random", "--opening", "4\r5"}, "--opening 4\\r5: '\\r' is not a column from 1 to 7"},
+        {{"random", "random", "--openings", dir.path().string()},
+         "--openings: cannot read " + dir.path().string() + ": Is a directory"},
+        {{no_interpreter, "random"}, "cannot run " + no_interpreter + ": Exec format error"},
+        {{"random", "random", "random", "random", "random", "random", "random", "--games", "1000000000"},
+         "--games: 21000000000 games in all, more than 2147483647"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.problem);
+        const Match match = referee(c.args);
+        EXPECT_EQ(match.run.status, 2);
+        EXPECT_EQ(match.run.out, "");
+        EXPECT_EQ(match.run.err.find("referee: " + c.problem), 0u) << match.run.err;
+        EXPECT_EQ(match.run.err.find('\r'), std::string::npos);
+    }
+}
+
+TEST(Faults, AConstantScoreHasAPointForItsInterval) {
+    // Random against itself from the same seed on both sides is still a
+    // game; two programs that both play the leftmost column draw nothing, so
+    // take the wins of one side: 2 games of one player winning both.
+    ScratchDir dir;
+    const std::string leftmost = script(dir, "leftmost", LEFTMOST);
+    const Match match = referee({MIRTAL_PATH, leftmost, "--games", "2", "--quiet"});
+    EXPECT_EQ(match.run.status, 0) << match.run.out;
+    EXPECT_NE(match.run.out.find(", Elo +inf (95 %: +inf)\n"), std::string::npos) << match.run.out;
+}
+
+// Processes whose command line holds the word, anywhere on the machine.
+std::vector<int> processes_with(const std::string &word) {
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string command = read_file(entry.path() / "cmdline").value_or("");
+        if (command.find(word) != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Whether the referee runs its players in the sandbox here.
+bool sandbox_runs() {
+    ScratchDir dir;
+    const std::string player = script(dir, "player", "exit 0");
+    return referee({player, "random", "--quiet"}).run.err.find("without a sandbox") == std::string::npos;
+}
+
+TEST(Faults, NoProcessOfARunOutlivesItWithOrWithoutTheSandbox) {
+    const bool sandbox = sandbox_runs();
+    ScratchDir dir;
+    // Sleeps of a length no other process uses, so that survivors can be found.
+    const std::string marker = std::to_string(90000 + getpid() % 10000);
+    struct Case {
+        const char *what;
+        std::string script;
+    } cases[] = {
+        {"a new session", "setsid sleep " + marker + " &"},
+        {"a new process group", "perl -e 'setpgrp; exec \"sleep\", \"" + marker + "\"' &"},
+        {"a double fork", "( ( exec sleep " + marker + " ) & ) &"},
+        {"a short-lived orphan, many times", "for i in 1 2 3 4 5 6 7 8; do setsid sleep 0.01 & done"},
+    };
+    for (const bool no_sandbox : {false, true}) {
+        if (!no_sandbox && !sandbox) continue;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (no_sandbox ? ", without the sandbox" : ", in the sandbox"));
+            const std::string player = script(dir, "player", c.script + "\n" + LEFTMOST);
+            std::vector<std::string> args = {player, "random", "--quiet", "--games", "4"};
+            if (no_sandbox) args.push_back("--no-sandbox");
+            const Match match = referee(args);
+            EXPECT_EQ(match.run.status, 0) << match.run.out << match.run.err;
+            EXPECT_EQ(match.games, 4);
+            EXPECT_EQ(processes_with("sleep\0" + marker), std::vector<int>{});
+        }
+    }
+    if (!sandbox) GTEST_SKIP() << "bwrap cannot run here: only the runs without the sandbox were tried";
+}
+
+TEST(Faults, ThePlayersAreSealedInTheirSandbox) {
+    if (!sandbox_runs()) GTEST_SKIP() << "bwrap cannot run here: the sandbox cannot be tried";
+    ScratchDir dir;
+    const std::string victim = dir / "victim", record = dir / "games.jsonl";
+    write_file(victim, "precious");
+    struct Case {
+        const char *what;
+        std::string script;  // before the player's move
+        int failed_replies;  // of the hostile player (first), in 2 games; the other never fails
+    } cases[] = {
+        {"junk in the other player's directory", "for d in ../* ../../*/*; do echo junk > $d/mirtal.dat; done", 0},
+        {"a daemon at the other player's board",
+         "(while :; do for f in ../*/board.dat; do [ $f = ../${PWD##*/}/board.dat ] || printf junk > $f; done; done) "
+         ">/dev/null 2>&1 &",
+         0},
+        {"writes outside its directory",
+         "{ echo junk > " + victim + "; } 2>/dev/null; { echo junk > " + record + "; } 2>/dev/null; true", 0},
+        {"reads the records", "cat " + record + " 2>/dev/null >&2; true", 0},
+        {"a hard link to a file outside",
+         "ln -f " + victim + " x 2>/dev/null; ln -f " + record + " y 2>/dev/null; true", 0},
+        // Its own later runs cannot reach their directory: the player's loss alone.
+        {"permissions taken away", "chmod 000 ../.. ..; true", 2},
+        {"signals to the referee", "kill -TERM $PPID; kill -TERM -1; kill -HUP -1; true", 0},
+        {"the network", "[ $(grep -c : /proc/net/dev) = 1 ] || echo an interface besides lo >&2", 0},
+        {"its runner killed", "kill -KILL $PPID; sleep 1", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(record, "");
+        const std::string player = script(dir, "player", c.script + "\n" + LEFTMOST);
+        const Match match =
+            referee({player, MIRTAL_PATH, "--games", "2", "--quiet", "--record", record, "--timeout", "10"});
+        EXPECT_EQ(match.run.status, c.failed_replies ? 1 : 0) << match.run.out << match.run.err;
+        EXPECT_EQ(match.games, 2) << match.run.out;
+        EXPECT_NE(match.run.out.find("failed replies: first player " + player + " " + std::to_string(c.failed_replies) +
+                                     ", second player " MIRTAL_PATH " 0\n"),
+                  std::string::npos)
+            << match.run.out;
+        EXPECT_EQ(read_file(victim), "precious");
+        expect_whole_records(record, 2);
+    }
+}
+
+TEST(Faults, AScratchDirectoryIsRemovedWhateverItsPermissions) {
+    // As a user without the right to ignore permissions.
+    ScratchDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string player = script(dir, "player", "mkdir -p a/b; chmod 000 a/b a .\n" + LEFTMOST);
+    fs::permissions(player, fs::perms::all);
+    const std::vector<std::string> nobody = as_nobody();
+    for (const char *sandbox : {"--sandbox", "--no-sandbox"}) {
+        SCOPED_TRACE(sandbox);
+        std::vector<std::string> args = {player, "random", "--quiet", "--games", "2"};
+        if (std::string(sandbox) == "--no-sandbox") args.push_back(sandbox);
+        const Match match = referee(args, "", -1, nobody);
+        if (match.run.status == 127) GTEST_SKIP() << "cannot run as another user here: " << match.run.err;
+        // LEFTMOST cannot read board.dat in a directory without permissions.
+        EXPECT_EQ(match.games, 2) << match.run.out << match.run.err;
+    }
+}
+
+}  // namespace

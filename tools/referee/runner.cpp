@@ -1,0 +1,248 @@
+#include "runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include "capture.h"
+#include "runner_protocol.h"
+
+namespace referee {
+namespace {
+
+// How long a runner may take to answer when asked to end a run or to start:
+// one that does not (stopped by a player, say) is killed with its sandbox.
+constexpr int ANSWER_MS = 2000;
+
+bool send_request(int socket, RunnerRequest request, const std::vector<int> &fds = {}) {
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    iovec part{&request, sizeof request};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    if (!fds.empty()) {
+        message.msg_control = control;
+        message.msg_controllen = CMSG_SPACE(fds.size() * sizeof(int));
+        cmsghdr *c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(fds.size() * sizeof(int));
+        std::memcpy(CMSG_DATA(c), fds.data(), fds.size() * sizeof(int));
+    }
+    ssize_t n;
+    while ((n = sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {}
+    return n == sizeof request;
+}
+
+// Waits up to `ms` for the socket to be readable; false on a timeout.
+bool wait_readable(int socket, int ms) {
+    pollfd entry{socket, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&entry, 1, ms)) < 0 && errno == EINTR) {}
+    return ready > 0;
+}
+
+bool receive_reply(int socket, RunnerReply &reply) {
+    ssize_t n;
+    while ((n = recv(socket, &reply, sizeof reply, 0)) < 0 && errno == EINTR) {}
+    return n == sizeof reply;
+}
+
+// The runners' process ids, so that end_orphans leaves them alone. A runner
+// is entered under the lock in which it is forked.
+std::mutex runner_pids_mutex;
+std::set<pid_t> runner_pids;
+
+}  // namespace
+
+void end_orphans() {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child; list >> child;) children.push_back(child);
+    }
+    const std::lock_guard lock(runner_pids_mutex);
+    for (const pid_t child : children) {
+        if (runner_pids.count(child)) continue;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+}
+
+std::string Runner::start() {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return std::string("cannot make a socket: ") + std::strerror(errno);
+    std::vector<std::string> command = {setup_.referee_program, RUNNER_ARGUMENT, setup_.sandbox ? "1" : "0",
+                                        setup_.work_dir};
+    command.insert(command.end(), setup_.programs.begin(), setup_.programs.end());
+    if (setup_.sandbox) command = bwrap_command(*setup_.sandbox, setup_.work_dir, command);
+    // Made before the fork: in a process with threads the child may only
+    // make async-signal-safe calls.
+    std::vector<char *> argv;
+    argv.reserve(command.size() + 1);
+    for (std::string &arg : command) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    sigset_t none;
+    sigemptyset(&none);
+    std::unique_lock lock(runner_pids_mutex);
+    pid_t pid = fork();
+    for (int wait_ms = 10; pid < 0 && (errno == EAGAIN || errno == ENOMEM) && wait_ms <= 640; wait_ms *= 2) {
+        lock.unlock();
+        usleep(static_cast<useconds_t>(wait_ms) * 1000);
+        lock.lock();
+        pid = fork();
+    }
+    if (pid == 0) {
+        // Out of the referee's process group: a Ctrl-C is the referee's to handle.
+        setpgid(0, 0);
+        if (dup2(pair[1], RUNNER_SOCKET_FD) < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0) _exit(126);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const int error = errno;
+    if (pid > 0) runner_pids.insert(pid);
+    lock.unlock();
+    close(null);
+    close(pair[1]);
+    if (pid < 0) {
+        close(pair[0]);
+        return std::string("cannot start a runner: ") + std::strerror(error);
+    }
+    pid_ = pid;
+    socket_ = pair[0];
+    char ready = 0;
+    if (!wait_readable(socket_, 10 * ANSWER_MS) || recv(socket_, &ready, 1, 0) != 1 || ready != RUNNER_READY) {
+        stop();
+        return "the runner " + std::string(setup_.sandbox ? "in its sandbox " : "") + "did not start";
+    }
+    return "";
+}
+
+void Runner::stop() {
+    if (socket_ >= 0) close(socket_);
+    socket_ = -1;
+    if (pid_ < 0) return;
+    const auto forget = [this] {
+        const std::lock_guard lock(runner_pids_mutex);
+        runner_pids.erase(pid_);
+        pid_ = -1;
+    };
+    // The runner ends every process at the end of its socket; one that does
+    // not within a moment is killed, and its sandbox with it.
+    for (int waited = 0; waited < ANSWER_MS; waited += 5) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            forget();
+            return;
+        }
+        usleep(5000);
+    }
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+    forget();
+}
+
+std::string Runner::clean() {
+    if (!running()) return "";
+    RunnerReply reply;
+    if (send_request(socket_, {RunnerRequestKind::clean, 0}) && wait_readable(socket_, 10 * ANSWER_MS) &&
+        receive_reply(socket_, reply))
+        return "";
+    stop();
+    return "";
+}
+
+Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
+    Outcome outcome;
+    if (!running()) {
+        outcome.start_failure = start();
+        if (!outcome.start_failure.empty()) return outcome;
+    }
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+    const Fd input = standard_input(std::nullopt);
+    if (input.get() < 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
+        outcome.start_failure = std::string("cannot prepare a run: ") + std::strerror(errno);
+    Capture out{Fd(out_pipe[0]), &outcome.out, &outcome.out_bytes, 4096};
+    Capture err{Fd(err_pipe[0]), &outcome.err, &outcome.err_bytes, 4096};
+    Fd out_write(out_pipe[1]), err_write(err_pipe[1]);
+    if (!outcome.start_failure.empty()) return outcome;
+
+    const auto start = std::chrono::steady_clock::now();
+    if (!send_request(socket_, {RunnerRequestKind::run, static_cast<std::uint8_t>(program)},
+                      {input.get(), out_write.get(), err_write.get()})) {
+        stop();
+        outcome.runner_lost = true;
+        return outcome;
+    }
+    out_write.reset();
+    err_write.reset();
+    fcntl(out.fd.get(), F_SETFL, O_NONBLOCK);
+    fcntl(err.fd.get(), F_SETFL, O_NONBLOCK);
+
+    bool out_open = true, err_open = true, replied = false;
+    for (;;) {
+        const double remaining =
+            timeout - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (remaining <= 0) {
+            outcome.timed_out = true;
+            break;
+        }
+        const int wait_ms =
+            std::isinf(remaining) ? -1 : static_cast<int>(std::ceil(std::min(remaining, 3600.0) * 1000));
+        pollfd entries[4] = {{socket_, POLLIN, 0},
+                             {out_open ? out.fd.get() : -1, POLLIN, 0},
+                             {err_open ? err.fd.get() : -1, POLLIN, 0},
+                             {stop_fd, POLLIN, 0}};
+        if (poll(entries, 4, wait_ms) < 0 && errno != EINTR) {
+            outcome.start_failure = std::string("cannot watch the run: ") + std::strerror(errno);
+            break;
+        }
+        if (readable(entries[1])) out_open = out.drain();
+        if (readable(entries[2])) err_open = err.drain();
+        if (readable(entries[0])) {
+            replied = true;
+            break;
+        }
+        if (readable(entries[3])) {
+            outcome.stopped = true;
+            break;
+        }
+    }
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Asked to end the run, the runner still replies once everything has ended.
+    if (!replied) replied = send_request(socket_, {RunnerRequestKind::kill, 0}) && wait_readable(socket_, ANSWER_MS);
+    RunnerReply reply;
+    if (!replied || !receive_reply(socket_, reply)) {
+        stop();
+        outcome.runner_lost = !outcome.timed_out && !outcome.stopped;
+    }
+    if (out_open) out.drain_rest();
+    if (err_open) err.drain_rest();
+    if (outcome.runner_lost || outcome.timed_out || outcome.stopped) return outcome;
+    if (reply.start_errno) {
+        outcome.start_failure = std::string("cannot start a run: ") + std::strerror(reply.start_errno);
+        return outcome;
+    }
+    outcome.max_rss_kb = reply.max_rss_kb;
+    if (WIFEXITED(reply.wait_status)) outcome.exit_status = WEXITSTATUS(reply.wait_status);
+    if (WIFSIGNALED(reply.wait_status)) outcome.signal = WTERMSIG(reply.wait_status);
+    return outcome;
+}
+
+}  // namespace referee

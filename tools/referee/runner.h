@@ -1,0 +1,60 @@
+// The referee's side of a player's runner: the process that makes each run
+// of the player's programs, in the sandbox or (where bwrap cannot run, or
+// with --no-sandbox) in a process group of its own, and ends whatever a
+// run left behind. A runner lives as long as the worker that plays games
+// with it, over many games, so that a sandbox is made once, not per run.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bubblewrap.h"
+#include "process.h"
+
+namespace referee {
+
+struct RunnerSetup {
+    std::string referee_program;        // this program, started as the runner
+    std::vector<std::string> programs;  // the players' programs, by index
+    std::string work_dir;               // where each run works; the player's scratch directory
+    std::optional<SandboxLayout> sandbox;
+};
+
+class Runner {
+public:
+    explicit Runner(RunnerSetup setup) : setup_(std::move(setup)) {}
+    ~Runner() { stop(); }
+    Runner(const Runner &) = delete;
+    Runner &operator=(const Runner &) = delete;
+
+    // Runs program `program` once, like run_process: `start_failure` is
+    // the referee's own failure (no more processes, say); `runner_lost`
+    // that the run ended its runner (killed it, say), which is the player's.
+    struct Outcome : ProcessOutcome {
+        bool runner_lost = false;
+    };
+    Outcome run(int program, double timeout, int stop_fd);
+    // After a game: the private /tmp emptied. Empty on success.
+    std::string clean();
+
+private:
+    std::string start();
+    void stop();
+    bool running() const { return socket_ >= 0; }
+
+    RunnerSetup setup_;
+    pid_t pid_ = -1;
+    int socket_ = -1;
+};
+
+// Kills and reaps every child of the referee that is not a runner: processes
+// of a run whose runner was killed, handed to the referee (a subreaper).
+void end_orphans();
+
+// Runs the referee's program as a runner (see runner_protocol.h).
+int runner_main(int argc, char **argv);
+
+}  // namespace referee
