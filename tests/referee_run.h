@@ -29,8 +29,7 @@ struct Match {
 // `wrapper`: a command line that the referee's runs under (prlimit, say);
 // `timeout`: seconds after which the referee is killed.
 Match referee(const std::vector<std::string> &args, const std::string &input = "", int stderr_fd = -1,
-              const std::vector<std::string> &wrapper = {},
-              double timeout = std::numeric_limits<double>::infinity()) {
+              const std::vector<std::string> &wrapper = {}, double timeout = std::numeric_limits<double>::infinity()) {
     ScratchDir dir, tmp;
     referee::ProcessSetup setup;
     setup.argv = wrapper;

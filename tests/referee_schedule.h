@@ -18,7 +18,7 @@ inline std::vector<std::pair<int, int>> pairs_of(const std::vector<Pairing> &pai
 }
 
 inline std::vector<GameSetup> schedule_games(const std::vector<Pairing> &pairings, int games_per_pairing,
-                                      const std::vector<std::vector<int>> &openings) {
+                                             const std::vector<std::vector<int>> &openings) {
     const Schedule schedule(pairs_of(pairings), games_per_pairing, openings);
     std::vector<GameSetup> games;
     for (std::int64_t i = 0; i < schedule.size(); ++i) games.push_back(schedule.game(i));

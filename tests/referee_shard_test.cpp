@@ -114,8 +114,7 @@ std::string single_referee_report(const PlayedMatch &match) {
     std::vector<bool> timed;
     for (const Player &player : match.settings.players) timed.push_back(player.kind == PlayerKind::program);
     Standings standings(timed, match.settings.pairings);
-    for (const GameRecord &record : match.records)
-        standings.add(match.settings.schedule.game(record.game - 1), record);
+    for (const GameRecord &record : match.records) standings.add(match.settings.schedule.game(record.game - 1), record);
     return final_report({match.settings.players, match.settings.paired, match.settings.sprt}, standings);
 }
 

@@ -61,8 +61,7 @@ int run_merge(const MatchSettings &settings, const std::vector<std::string> &sou
         if (!follow) break;
         if (merged.standings().games() > before) {
             const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::cout << progress_text(report, merged.standings(), settings.schedule.size(), elapsed)
-                      << std::endl;
+            std::cout << progress_text(report, merged.standings(), settings.schedule.size(), elapsed) << std::endl;
         }
         if (decided != MERGE_UNDECIDED || merged.complete()) break;
 

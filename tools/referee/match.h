@@ -18,9 +18,9 @@ namespace referee {
 struct MatchSettings {
     std::vector<Player> players;
     std::vector<Pairing> pairings;
-    Schedule schedule;  // the whole match
+    Schedule schedule;           // the whole match
     std::optional<Shard> shard;  // only this share of the schedule
-    bool paired = false;  // pairs of games on the openings of a book
+    bool paired = false;         // pairs of games on the openings of a book
     unsigned seed = 1;
     double timeout = 30;
     bool quiet = false;
