@@ -1,5 +1,6 @@
 // The page's binding: arguments the engine would assert on are refused, the
-// queries report the engine's game, and the time budget stops a search.
+// queries report the engine's game, the time budget stops a search, and the
+// exact solver's values and moves come within it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -160,6 +161,132 @@ TEST_F(Binding, ValuingRefusesWhatTheEngineWouldAssertOn) {
     for (int level : {0, ZEL_MAX_LEVEL + 1}) EXPECT_EQ(zelweb_value_columns(0, level, 100), -1) << level;
     EXPECT_EQ(zelweb_value_columns(0, 4, 0), -1);
     EXPECT_EQ(column_values(4), std::vector<int>(4, ZEL_COLUMN_NOT_KNOWN));
+}
+
+// Sets up a new 7 x 6 game with `moves`, 1-based columns as the page writes them.
+void set_up_7x6(const char *moves) {
+    ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);
+    for (int i = 0; moves[i]; ++i) ASSERT_GE(zelweb_play_move(i % 2, moves[i] - '1'), 0) << i;
+}
+
+constexpr int win_in(int moves) { return ZEL_WIN_VALUE - (2 * moves - 1); }
+constexpr int loss_in(int moves) { return -(ZEL_WIN_VALUE - 2 * moves); }
+
+// Blue to move: column 3 (from 0) wins with blue's second piece, every other
+// column loses.
+const char *const forced_win_in_2 = "3446153574712755571122";
+
+TEST_F(Binding, SolvesEveryColumnWithinTheBudget) {
+    set_up_7x6(forced_win_in_2);
+    EXPECT_EQ(zelweb_solve_columns(0, 60000), 1);
+    EXPECT_EQ(zelweb_budget_ran_out(), 0);
+    EXPECT_EQ(column_values(7),
+              (std::vector<int>{loss_in(4), loss_in(4), loss_in(1), win_in(2), loss_in(3), loss_in(1), loss_in(3)}));
+    EXPECT_EQ(zelweb_cell(3, 3), ZEL_NONE);  // nothing played
+
+    // The empty board takes far longer than the budget: no value is kept.
+    ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);
+    EXPECT_EQ(zelweb_solve_columns(0, 50), 0);
+    EXPECT_EQ(zelweb_budget_ran_out(), 1);
+    EXPECT_EQ(column_values(7), std::vector<int>(7, ZEL_COLUMN_NOT_KNOWN));
+
+    // A board beyond the solver's 128 cells with the spare row is refused
+    // at once, a board just within taken.
+    struct {
+        int width, height, takes;
+    } boards[] = {{12, 10, 0}, {8, 15, 1}, {7, 6, 1}};
+    for (auto board : boards) {
+        ASSERT_EQ(zelweb_start_game(board.width, board.height, 4), 1);
+        EXPECT_EQ(zelweb_solver_takes_board(), board.takes) << board.width << " x " << board.height;
+    }
+    ASSERT_EQ(zelweb_start_game(12, 10, 5), 1);
+    EXPECT_EQ(zelweb_solve_columns(0, 60000), 0);
+    EXPECT_EQ(zelweb_budget_ran_out(), 0);
+
+    // Refused: no game, no budget, a game already won.
+    zelweb_start_game(0, 0, 0);
+    EXPECT_EQ(zelweb_solve_columns(0, 100), -1);
+    EXPECT_EQ(zelweb_solver_takes_board(), 0);
+    set_up_7x6("1212121");
+    EXPECT_EQ(zelweb_solve_columns(0, 0), -1);
+    EXPECT_EQ(zelweb_solve_columns(1, 100), 0);
+}
+
+TEST_F(Binding, ReadsTheSolversValuesAtAnyPly) {
+    // Blue to move: column 1 (from 0) wins at once; the other columns lose,
+    // after more moves than any search level reaches.
+    set_up_7x6("443456");
+    ASSERT_EQ(zelweb_solve_columns(0, 60000), 1);
+    struct {
+        int column, kind, amount;
+    } cases[] = {{0, ZEL_READ_LOSS, 14}, {1, ZEL_READ_WIN, 1}, {3, ZEL_READ_LOSS, 15}};
+    for (auto expected : cases) {
+        const int value = zelweb_column_value(expected.column);
+        EXPECT_EQ(zelweb_read_exact_value(value), expected.kind) << expected.column;
+        EXPECT_EQ(zelweb_read_exact_amount(value), expected.amount) << expected.column;
+    }
+    EXPECT_EQ(zelweb_read_value(zelweb_column_value(0)), ZEL_READ_SCORE);  // beyond the search's reach
+
+    struct {
+        int value, kind, amount;
+    } markers[] = {
+        {0, ZEL_READ_SCORE, 0}, {ZEL_COLUMN_FULL, ZEL_READ_FULL, 0}, {ZEL_COLUMN_NOT_KNOWN, ZEL_READ_NOT_KNOWN, 0}};
+    for (auto marker : markers) {
+        EXPECT_EQ(zelweb_read_exact_value(marker.value), marker.kind) << marker.value;
+        EXPECT_EQ(zelweb_read_exact_amount(marker.value), marker.amount) << marker.value;
+    }
+}
+
+TEST_F(Binding, TheSolverTableOutlivesTheGame) {
+    // A new game on the same shape, as every request of the page's worker
+    // sets up, solves the same position again from what the first solve
+    // learned.
+    const char *position = "6236673356541133";  // some 200000 nodes afresh
+    // No game in the binding, then the table afresh.
+    zelweb_start_game(0, 0, 0);
+    zel_reset_engine();
+    set_up_7x6(position);
+    ASSERT_EQ(zelweb_solve_columns(0, 60000), 1);
+    const long long first = zel_solver_nodes();
+    const std::vector<int> values = column_values(7);
+    set_up_7x6(position);
+    ASSERT_EQ(zelweb_solve_columns(0, 60000), 1);
+    EXPECT_EQ(column_values(7), values);
+    EXPECT_LT(zel_solver_nodes() * 10, first);
+}
+
+TEST_F(Binding, PlaysThePerfectMoveWithTiesAtRandom) {
+    set_up_7x6(forced_win_in_2);
+    EXPECT_EQ(zelweb_choose_perfect_move(0, 60000, 12345), 3);
+    EXPECT_EQ(zelweb_chosen_row(), 3);
+    EXPECT_EQ(zelweb_cell(3, 3), 0);
+    EXPECT_EQ(zelweb_perfect_level(), 0);
+    EXPECT_EQ(zelweb_budget_ran_out(), 0);
+
+    // Blue holds columns 1 to 3 of row 0: columns 0 and 4 both win at
+    // once, and the random number picks among them.
+    for (int random : {0, 1, 2, 7}) {
+        set_up_7x6("273746");
+        EXPECT_EQ(zelweb_choose_perfect_move(0, 60000, random), random % 2 == 0 ? 0 : 4) << random;
+    }
+
+    // The empty board: the solve does not finish in half the budget, and
+    // the move is the deepest level's best.
+    ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);
+    const int column = zelweb_choose_perfect_move(0, 200, 0);
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(zelweb_cell(column, 0), 0);
+    EXPECT_GE(zelweb_perfect_level(), 1);
+    EXPECT_LT(zelweb_perfect_level(), ZEL_MAX_LEVEL);
+    EXPECT_EQ(zelweb_budget_ran_out(), 1);
+
+    // Refused: a game over, a negative random number, no budget.
+    set_up_7x6("1212121");
+    EXPECT_EQ(zelweb_choose_perfect_move(1, 100, 0), -1);
+    set_up_7x6("");
+    EXPECT_EQ(zelweb_choose_perfect_move(0, 100, -1), -1);
+    EXPECT_EQ(zelweb_choose_perfect_move(0, 0, 0), -1);
+    EXPECT_EQ(zelweb_cell(3, 0), ZEL_NONE);
 }
 
 }  // namespace

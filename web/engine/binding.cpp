@@ -20,6 +20,7 @@ steady::time_point search_start;
 steady::duration search_budget;
 bool budget_ran_out;
 int chosen_row = -1;
+int perfect_level;
 int column_values[ZELWEB_MAX_SIDE];
 
 bool budget_spent() { return steady::now() - search_start >= search_budget; }
@@ -32,9 +33,16 @@ void budget_poll() {
 }
 
 void start_budget(int budget_ms) {
+    budget_ran_out = false;
     search_start = steady::now();
     search_budget = std::chrono::milliseconds(budget_ms);
     zel_set_poll(budget_poll, POLL_INTERVAL_MS);
+}
+
+// The budget counted from the same start, now `budget_ms` long in all.
+void extend_budget(int budget_ms) {
+    budget_ran_out = false;
+    search_budget = std::chrono::milliseconds(budget_ms);
 }
 
 // The values belong to the game they were found in.
@@ -46,10 +54,42 @@ int game_width() {
     return width;
 }
 
+bool game_over() { return zel_has_won(0) || zel_has_won(1) || zel_board_full(); }
+
+// Values the columns level by level, up to `level`, within the budget
+// started; keeps the values of the deepest level done in `values` and
+// returns that level, 0 when the budget ran out before level 1 was done.
+// Each level costs several times the one before, so the shallower ones,
+// which leave values when the budget is too short for `level`, add little.
+int value_level_by_level(int player, int level, int *values) {
+    int found[ZELWEB_MAX_SIDE];
+    int done = 0;
+    for (int next = 1; next <= level; ++next) {
+        if (budget_spent()) budget_ran_out = true;
+        if (budget_ran_out || !zel_value_columns(player, next, found)) break;
+        std::copy(found, found + game_width(), values);
+        done = next;
+    }
+    return done;
+}
+
+// The column of the largest value, the random-th (modulo their number) of
+// those that tie; -1 when every column is full. The markers lie below every
+// value, and full columns are left out.
+int best_column(const int *values, int random) {
+    const int width = game_width();
+    const int *best = std::max_element(values, values + width);
+    if (*best == ZEL_COLUMN_FULL) return -1;
+    const auto ties = static_cast<int>(std::count(values, values + width, *best));
+    for (int c = 0, seen = 0; c < width; ++c)
+        if (values[c] == *best && seen++ == random % ties) return c;
+    return -1;  // not reached: one column holds the best value
+}
+
 }  // namespace
 
 int zelweb_start_game(int width, int height, int num) {
-    zel_reset_engine();
+    if (game_set_up) zel_finish_game();
     forget_column_values();
     game_set_up = width >= 1 && width <= ZELWEB_MAX_SIDE && height >= 1 && height <= ZELWEB_MAX_SIDE && num >= 1 &&
                   num <= ZELWEB_MAX_NUM;
@@ -81,19 +121,53 @@ int zelweb_value_columns(int player, int level, int budget_ms) {
     forget_column_values();
     if (!game_set_up || level < 1 || level > ZEL_MAX_LEVEL || budget_ms < 1) return -1;
     start_budget(budget_ms);
-    // Level by level, so that a budget too short for `level` still leaves
-    // exact values of a shallower one; each level costs several times the
-    // one before, so the shallower ones add little.
-    int values[ZELWEB_MAX_SIDE];
-    int done = 0;
-    for (int next = 1; next <= level; ++next) {
-        if (budget_spent()) budget_ran_out = true;
-        if (budget_ran_out || !zel_value_columns(player, next, values)) break;
-        std::copy(values, values + game_width(), column_values);
-        done = next;
-    }
-    return done;
+    return value_level_by_level(player, level, column_values);
 }
+
+int zelweb_solve_columns(int player, int budget_ms) {
+    budget_ran_out = false;
+    forget_column_values();
+    if (!game_set_up || budget_ms < 1) return -1;
+    if (!zelweb_solver_takes_board() || game_over()) return 0;
+    start_budget(budget_ms);
+    int values[ZELWEB_MAX_SIDE];
+    if (!zel_solve_columns(player, values)) return 0;
+    std::copy(values, values + game_width(), column_values);
+    return 1;
+}
+
+int zelweb_solver_takes_board() {
+    if (!game_set_up) return 0;
+    int width, height;
+    zel_game_shape(&width, &height, nullptr);
+    return width * (height + 1) <= 128;
+}
+
+int zelweb_choose_perfect_move(int player, int budget_ms, int random) {
+    budget_ran_out = false;
+    perfect_level = 0;
+    if (!game_set_up || budget_ms < 1 || random < 0 || game_over()) return -1;
+    int values[ZELWEB_MAX_SIDE];
+    // The solver first, with half the budget; then the search level by
+    // level with what is left of it.
+    start_budget(std::max(1, budget_ms / 2));
+    bool exact = zelweb_solver_takes_board() && zel_solve_columns(player, values);
+    if (!exact) {
+        extend_budget(budget_ms);
+        perfect_level = value_level_by_level(player, ZEL_MAX_LEVEL, values);
+        // With not even level 1 done, level 1 it is: the budget is spent,
+        // so the poll no longer stops the search, which is over at once.
+        if (perfect_level == 0) {
+            zel_value_columns(player, 1, values);
+            perfect_level = 1;
+        }
+    }
+    const int column = best_column(values, random);
+    if (column < 0 || !zel_play_move(player, column, &chosen_row)) return -1;
+    return column;
+}
+
+int zelweb_perfect_level() { return perfect_level; }
 
 int zelweb_column_value(int column) {
     if (!game_set_up || column < 0 || column >= game_width()) return ZEL_COLUMN_NOT_KNOWN;
@@ -106,6 +180,18 @@ int zelweb_read_amount(int value) {
     int amount;
     zel_read_value(value, &amount);
     return amount;
+}
+
+int zelweb_read_exact_value(int value) {
+    if (value == ZEL_COLUMN_FULL || value == ZEL_COLUMN_NOT_KNOWN) return zel_read_value(value, nullptr);
+    return value > 0 ? ZEL_READ_WIN : value < 0 ? ZEL_READ_LOSS : ZEL_READ_SCORE;
+}
+
+int zelweb_read_exact_amount(int value) {
+    if (value == ZEL_COLUMN_FULL || value == ZEL_COLUMN_NOT_KNOWN || value == 0) return 0;
+    // The player's n-th move is ply 2n - 1, the opponent's ply 2n.
+    const int ply = ZEL_WIN_VALUE - (value > 0 ? value : -value);
+    return (ply + 1) / 2;
 }
 
 int zelweb_cell(int column, int row) {

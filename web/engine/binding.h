@@ -14,9 +14,11 @@ extern "C" {
 #define ZELWEB_MAX_SIDE 64
 #define ZELWEB_MAX_NUM 30
 
-// Releases any game and starts an empty one; 1 when set up, 0 when a size is
+// Ends any game and starts an empty one; 1 when set up, 0 when a size is
 // outside 1 to ZELWEB_MAX_SIDE or num outside 1 to ZELWEB_MAX_NUM, and no
-// game is set up then. Nothing but these functions may use the engine.
+// game is set up then. The exact solver's table outlives the game, so that a
+// later solve on the same shape reuses what earlier ones learned. Nothing
+// but these functions may use the engine.
 int zelweb_start_game(int width, int height, int num);
 
 // Drops a piece of player (0 or 1) into column; the row it landed in, or -1
@@ -41,6 +43,35 @@ int zelweb_value_columns(int player, int level, int budget_ms);
 // The kept value of a column (see zel_value_columns), ZEL_COLUMN_NOT_KNOWN
 // when no level was done or the column is off the board.
 int zelweb_column_value(int column);
+// The exact value of every column for player, the player to move, within
+// budget_ms milliseconds (at least 1): 1 when the solver found every value
+// (kept as the column values, read by zelweb_column_value), 0 when the
+// budget ran out first or the board is too large for the solver (no value is
+// kept then; zelweb_solver_takes_board tells which), -1 when an argument is
+// refused. Nothing is played.
+int zelweb_solve_columns(int player, int budget_ms);
+// A value of the solver read as zelweb_read_value reads the search's:
+// ZEL_READ_WIN or ZEL_READ_LOSS with the moves of the winner at any ply, or
+// ZEL_READ_SCORE with 0 for a draw, or a marker. (zel_read_value reads a
+// win beyond the deepest level as a score, as no search could find one.)
+int zelweb_read_exact_value(int value);
+int zelweb_read_exact_amount(int value);
+// 1 when the game's board is one the exact solver takes (width * (height + 1)
+// at most 128), else 0.
+int zelweb_solver_takes_board(void);
+
+// Plays player's best move with perfect play (the quickest win, else a draw,
+// else the longest defence) when the solver finishes within half of
+// budget_ms; else the best move of the deepest level (up to ZEL_MAX_LEVEL)
+// whose columns were all valued within the rest of the budget. Among equally
+// good columns `random` (any number at least 0) picks one. The column played,
+// or -1 when no column is free or an argument is refused;
+// zelweb_perfect_level then tells how the move was found.
+int zelweb_choose_perfect_move(int player, int budget_ms, int random);
+// 0 when the last perfect move was the solver's, else the level whose best
+// column was played.
+int zelweb_perfect_level(void);
+
 // A value read as zel_read_value reads it: the kind, and the amount.
 int zelweb_read_value(int value);
 int zelweb_read_amount(int value);

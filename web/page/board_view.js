@@ -77,7 +77,7 @@ export class BoardView {
 
     // Draws `position` (a reply of the engine) after `moves`, and `hints`:
     // null for no row of hints, or per column null (nothing shown yet) or
-    // { lines, label, tone, best } (see hints.js).
+    // { lines, label, tone, best, exact } (see hints.js).
     render(width, height, moves, position, hints) {
         if (!this.shape || this.shape.width !== width || this.shape.height !== height) this.build(width, height);
         const last = lastMoveCell(moves, position);
@@ -136,6 +136,7 @@ export class BoardView {
             cell.replaceChildren(...lines.map((text) => Object.assign(document.createElement('span'), { textContent: text })));
             cell.dataset.tone = hint ? hint.tone : '';
             cell.classList.toggle('best', Boolean(hint && hint.best));
+            cell.classList.toggle('exact', Boolean(hint && hint.exact));
             cell.title = hint ? hint.label : '';
         }
     }

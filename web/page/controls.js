@@ -3,7 +3,7 @@
 
 import { enginePlays, PLAYER_NAMES } from './game.js';
 import { hintSummary } from './hints.js';
-import { checkBudget, checkShape, MAX_LEVEL } from './settings.js';
+import { checkBudget, checkShape, MAX_LEVEL, PERFECT_LEVEL } from './settings.js';
 
 const duration = (ms) =>
     ms < 1 ? 'under 1 ms' : ms < 1000 ? `${Math.round(ms)} ms` : `${(ms / 1000).toFixed(2)} s`;
@@ -11,6 +11,16 @@ const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
 
 // Why the engine's search ended, for the line about its move.
 const STOPPED = { budget: ', stopped by the time budget.', you: ', stopped by Move now.', none: '.' };
+
+// How the engine found its move: at its level, or at Perfect with perfect
+// play or, when the solver could not give it, by its deepest search.
+function howFound({ stoppedBy, perfect }) {
+    if (!perfect) return STOPPED[stoppedBy];
+    if (perfect.exact) return ', with perfect play.';
+    const why = perfect.too_large ? 'the board is too large for the exact solver'
+        : 'the exact solve took longer than half the time per move';
+    return `: ${why}, so this is the best move of its search at level ${perfect.level}.`;
+}
 
 export class Controls {
     constructor(document) {
@@ -30,6 +40,7 @@ export class Controls {
         for (let level = 1; level <= MAX_LEVEL; ++level) {
             this.element.level.add(new Option(String(level), String(level), level === 8, level === 8));
         }
+        this.element.level.add(new Option('Perfect', String(PERFECT_LEVEL)));
     }
 
     // Handlers: { newGame(), takeBack(), moveNow(), modeChanged(), step(delta), playOn(),
@@ -199,7 +210,7 @@ export class Controls {
 
         const search = view.search;
         e.searchInfo.textContent = search
-            ? `Engine played column ${search.column + 1} in ${duration(search.elapsedMs)}${STOPPED[search.stoppedBy]}`
+            ? `Engine played column ${search.column + 1} in ${duration(search.elapsedMs)}${howFound(search)}`
             : '';
 
         e.hintInfo.textContent = hintSummary(view.hints);

@@ -3,8 +3,9 @@
 // worker loaded from a file URL is refused.
 //
 // A search cannot be interrupted from outside, so cancel() ends a busy
-// worker and starts a fresh one; the engine keeps nothing between requests,
-// so nothing is lost but the search.
+// worker and starts a fresh one; the engine keeps no game between requests,
+// so nothing is lost but the search and what the exact solver's table had
+// learned.
 
 export class Cancelled extends Error {}
 

@@ -1,12 +1,18 @@
 // How the page shows the engine's value of each column for your move (the
-// worker's hint reply): one or two short lines above the column, and a
-// sentence for its tooltip and for screen readers.
+// worker's hint or exact reply): one or two short lines above the column,
+// and a sentence for its tooltip and for screen readers.
 
 const MINUS = '\u2212';
 const moves = (n) => `${n} move${n === 1 ? '' : 's'}`;
 
-// value: { kind, amount } of the reply.
-export function describeValue({ kind, amount }) {
+// value: { kind, amount } of the reply; exact when it is the solver's.
+export function describeValue(value, exact = false) {
+    const described = describeKind(value);
+    if (value.kind === 'full' || value.kind === 'not-known') return described;
+    return { ...described, label: `${described.label} (${exact ? 'exact' : 'estimate'})` };
+}
+
+function describeKind({ kind, amount }) {
     switch (kind) {
         case 'win':
             return { lines: ['win', `in ${amount}`], label: `win in ${moves(amount)}`, tone: 'win' };
@@ -16,6 +22,8 @@ export function describeValue({ kind, amount }) {
             const text = amount > 0 ? `+${amount}` : amount < 0 ? `${MINUS}${-amount}` : '0';
             return { lines: [text], label: `score ${text}`, tone: 'score' };
         }
+        case 'draw':
+            return { lines: ['draw'], label: 'draw', tone: 'draw' };
         case 'full':
             return { lines: [], label: 'full', tone: 'full' };
         default:
@@ -31,12 +39,17 @@ export function bestColumns(values) {
     return new Set(best === -Infinity ? [] : known.flatMap((v, c) => (v === best ? [c] : [])));
 }
 
-// The line under the board about the hints, from the page's hint state.
+// The line under the board about the hints, from the page's hint state:
+// exact, or the engine's estimate and why it is not exact.
 export function hintSummary(hints) {
     if (!hints) return '';
     if (hints.error) return `${hints.error} Correct it for hints.`;
     if (hints.pending) return 'Hints: the engine is looking at every column…';
-    if (hints.level === 0) return 'No hints: the time per move ran out before the first level.';
-    const stopped = hints.level < hints.wanted ? `: the time per move ran out before level ${hints.wanted}` : '';
-    return `Hints for your move at level ${hints.level}${stopped}.`;
+    if (hints.exact) return 'Exact hints for your move: each column\'s value with perfect play from both sides.';
+    const why = hints.solving ? 'looking for exact values…'
+        : hints.tooLarge ? 'the board is too large for exact values.'
+        : 'the exact values take longer than the time per move.';
+    if (hints.level === 0) return `No hints: the time per move ran out before the first level; ${why}`;
+    const stopped = hints.level < hints.wanted ? ` (the time ran out before level ${hints.wanted})` : '';
+    return `Hints for your move: the engine's estimate at level ${hints.level}${stopped}; ${why}`;
 }

@@ -15,7 +15,7 @@ import { bestColumns, describeValue } from './hints.js';
 import { formatMoves, parseMoves } from './move_string.js';
 import { MoveListView } from './move_list.js';
 import { loadPreferences, savePreferences } from './preferences.js';
-import { columnOfKey } from './settings.js';
+import { columnOfKey, MAX_LEVEL, PERFECT_LEVEL } from './settings.js';
 
 const engine = new EngineClient(ZEL_WORKER_SOURCE);
 const controls = new Controls(document);
@@ -30,8 +30,9 @@ const state = {
     position: null,  // the engine's reply for the moves on the board
     waiting: null,   // the { line, at } asked for while a position request is out
     thinking: null,  // the engine's search: { level, budgetMs, started, stopping }
-    search: null,    // the engine's last move: { index, column, elapsedMs, stoppedBy }
-    hints: null,     // for a person's move: { pending }, { error } or { values, level, wanted }
+    search: null,    // the engine's last move: { index, column, elapsedMs, stoppedBy, perfect }
+    hints: null,     // for a person's move: { pending }, { error }, { values, exact: true } or
+                     // { values, level, wanted, solving, tooLarge } (the engine's estimate)
     hintsAsked: 0,   // counts hint requests, so that stale replies are dropped
     change: 0,       // counts changes of the game, so that stale replies are dropped
 };
@@ -47,8 +48,12 @@ function gameRequest(moves) {
 }
 
 // The position shown with the level and budget of `search` (controls.readSearch).
+// At Perfect the engine's estimates are those of its deepest level.
 const searchRequest = (search, budgetMs = search.budgetMs) => ({
-    ...gameRequest(shown()), level: search.level, budget_ms: budgetMs,
+    ...gameRequest(shown()),
+    level: Math.min(search.level, MAX_LEVEL),
+    perfect: search.level === PERFECT_LEVEL,
+    budget_ms: budgetMs,
 });
 
 // Per column what the board shows above it, or null for no row of hints.
@@ -57,7 +62,8 @@ function hintCells() {
     const values = state.hints && state.hints.values;
     if (!values) return Array(state.game.width).fill(null);
     const best = bestColumns(values);
-    return values.map((value, column) => ({ ...describeValue(value), best: best.has(column) }));
+    const exact = state.hints.exact === true;
+    return values.map((value, column) => ({ ...describeValue(value, exact), best: best.has(column), exact }));
 }
 
 // The address holds the game; replacing it adds no entry to the history.
@@ -159,7 +165,7 @@ async function engineTurn(change) {
     startTicker();
     const reply = await engine.request('move', searchRequest(search));
     if (change !== state.change) return;
-    await playEngineMove(reply, reply.elapsed_ms, reply.budget_ran_out ? 'budget' : 'none');
+    await playEngineMove(reply, reply.elapsed_ms, reply.budget_ran_out && !reply.perfect ? 'budget' : 'none');
 }
 
 // Move now: nothing reaches the worker while the engine searches, so the
@@ -187,7 +193,7 @@ async function playEngineMove(reply, elapsedMs, stoppedBy) {
     if (reply.column >= 0) {
         state.line = [...shown(), reply.column];
         state.at = state.line.length;
-        state.search = { index: state.at - 1, column: reply.column, elapsedMs, stoppedBy };
+        state.search = { index: state.at - 1, column: reply.column, elapsedMs, stoppedBy, perfect: reply.perfect };
     }
     state.position = reply.position;
     saveAddress();
@@ -196,9 +202,12 @@ async function playEngineMove(reply, elapsedMs, stoppedBy) {
 }
 
 // Asks for the hints of a person's move when they are wanted, ending any
-// request for earlier ones; a reply is shown only while it is the latest asked.
+// request for earlier ones; a reply is shown only while it is the latest
+// asked. The engine's estimate comes first, within half the time per move,
+// and is shown at once; the exact values, when the solver finds them in the
+// rest of the time, replace it.
 async function hintTurn() {
-    if (state.hints && state.hints.pending) engine.cancel();
+    if (state.hints && (state.hints.pending || state.hints.solving)) engine.cancel();
     const asked = ++state.hintsAsked;
     state.hints = null;
     if (!hintsWanted() || isOver(state.position) || enginesTurn()) return render();
@@ -209,9 +218,17 @@ async function hintTurn() {
     }
     state.hints = { pending: true };
     render();
-    const reply = await engine.request('hint', searchRequest(search));
+    const started = performance.now();
+    const estimateMs = Math.max(1, Math.round(search.budgetMs / 2));
+    const reply = await engine.request('hint', searchRequest(search, estimateMs));
     if (asked !== state.hintsAsked) return;
-    state.hints = { values: reply.values, level: reply.level, wanted: search.level };
+    const estimate = { values: reply.values, level: reply.level, wanted: Math.min(search.level, MAX_LEVEL) };
+    state.hints = { ...estimate, solving: true };
+    render();
+    const exactMs = Math.max(1, Math.round(search.budgetMs - (performance.now() - started)));
+    const exact = await engine.request('exact', { ...gameRequest(shown()), budget_ms: exactMs });
+    if (asked !== state.hintsAsked) return;
+    state.hints = exact.values ? { values: exact.values, exact: true } : { ...estimate, tooLarge: exact.too_large };
     render();
 }
 

@@ -6,6 +6,8 @@ export const LIMITS = {
     num: { min: 3, max: 6, name: 'in a row' },
 };
 export const MAX_LEVEL = 16;
+// The level above the deepest: perfect play, where the solver finishes in time.
+export const PERFECT_LEVEL = MAX_LEVEL + 1;
 export const BUDGET_SECONDS = { min: 0.1, max: 60 };
 
 // The first problem of a board shape, { field: its key, message }, or

@@ -1,6 +1,8 @@
 // The engine's exports as plain functions on positions of the page. A game
 // is never kept between requests: each request sets up a fresh game and
 // replays its moves, so any list of moves the page holds can be asked about.
+// The exact solver's table is kept, for the worker's life: what one solve
+// learned serves the next on the same board shape.
 import { EXPORTED_NAMES } from '../engine/exports.js';
 
 const NONE = 2;  // ZEL_NONE: an empty cell, nobody has won
@@ -24,6 +26,9 @@ export function openEngine(module) {
         start_game: start, play_move: play, choose_move: choose, chosen_row: chosenRow,
         budget_ran_out: budgetRanOut, cell, score, winner, board_full: boardFull, winning_line: winningLine,
         value_columns: valueColumns, column_value: columnValue, read_value: readValue, read_amount: readAmount,
+        solve_columns: solveColumns, solver_takes_board: solverTakesBoard,
+        read_exact_value: readExactValue, read_exact_amount: readExactAmount,
+        choose_perfect_move: choosePerfect, perfect_level: perfectLevel,
     } = exportedFunctions(module);
 
     // Sets up game.moves on a fresh board of game's shape, player 0 first.
@@ -70,18 +75,55 @@ export function openEngine(module) {
         return { column, row: column < 0 ? -1 : chosenRow(), budgetRanOut: budgetRanOut() === 1 };
     }
 
+    // The best move with perfect play, or of the deepest level searched
+    // when the solve did not finish (see zelweb_choose_perfect_move); ties
+    // at random. perfect: { exact: true } or { exact: false, level, too_large },
+    // as the worker replies it.
+    function choosePerfectMove(player, budgetMs) {
+        const column = choosePerfect(player, budgetMs, Math.floor(Math.random() * 2 ** 31));
+        const level = perfectLevel();
+        const searched = { exact: false, level, too_large: solverTakesBoard() === 0 };
+        return {
+            column,
+            row: column < 0 ? -1 : chosenRow(),
+            budgetRanOut: budgetRanOut() === 1,
+            perfect: column < 0 ? null : level === 0 ? { exact: true } : searched,
+        };
+    }
+
+    // Each column's kept value read as a person reads it: the search's, or
+    // the solver's, whose wins come at any ply and whose 0 is a draw.
+    function columnValues(game, exact) {
+        const [read, amountOf] = exact ? [readExactValue, readExactAmount] : [readValue, readAmount];
+        const values = [];
+        for (let c = 0; c < game.width; ++c) {
+            const value = columnValue(c), kind = VALUE_KINDS[read(value)];
+            if (kind === 'full' || kind === 'not-known') values.push({ kind });
+            else if (exact && kind === 'score') values.push({ kind: 'draw', value });
+            else values.push({ kind, amount: amountOf(value), value });
+        }
+        return values;
+    }
+
     // The value of every column for the player to move, searched level by
     // level up to `level` within the budget: the deepest level done (0 when
     // none was) and each column's value read as a person reads it.
     function hints(game, player, level, budgetMs) {
         const done = valueColumns(player, level, budgetMs);
-        const values = [];
-        for (let c = 0; c < game.width; ++c) {
-            const value = columnValue(c), kind = VALUE_KINDS[readValue(value)];
-            values.push(kind === 'full' || kind === 'not-known' ? { kind } : { kind, amount: readAmount(value), value });
-        }
-        return { level: done, values, budgetRanOut: budgetRanOut() === 1 };
+        return { level: done, values: columnValues(game, false), budgetRanOut: budgetRanOut() === 1 };
     }
 
-    return { setUp, position, chooseMove, hints, winner, boardFull, NONE };
+    // The exact value of every column for the player to move, when the
+    // solver finishes within the budget; else values is null, and tooLarge
+    // tells whether the board is beyond the solver.
+    function exactHints(game, player, budgetMs) {
+        const solved = solveColumns(player, budgetMs) === 1;
+        return {
+            values: solved ? columnValues(game, true) : null,
+            tooLarge: solverTakesBoard() === 0,
+            budgetRanOut: budgetRanOut() === 1,
+        };
+    }
+
+    return { setUp, position, chooseMove, choosePerfectMove, hints, exactHints, winner, boardFull, NONE };
 }

@@ -1,5 +1,6 @@
 // The worker's message protocol. Every request names its kind and carries
-// the whole game, so the worker keeps nothing between requests:
+// the whole game, so the worker keeps no game between requests (only the
+// exact solver's table, which makes the next solve faster):
 //
 //   { id, kind, game: { width, height, num, moves: [column, ...] }, ...fields }
 //
@@ -22,16 +23,23 @@ export const handlers = {
         return { position: engine.position(request.game, refused) };
     },
 
-    // { level, budget_ms } -> { column, row, budget_ran_out, elapsed_ms, position }
+    // { level, perfect, budget_ms } -> { column, row, budget_ran_out, elapsed_ms, perfect, position }
     // The player to move chooses and plays; column -1 when the game is over
-    // (or a move was refused) and nothing was played.
+    // (or a move was refused) and nothing was played. With perfect true it
+    // plays with perfect play when the solver finishes within half the
+    // budget, and perfect is then { exact: true }; else it plays the best
+    // move of the deepest level searched in the rest, { exact: false, level,
+    // too_large } (too_large when the board is beyond the solver).
+    // perfect is null for a move at `level`.
     move(engine, request) {
-        const { game, level, budget_ms } = request;
+        const { game, level, perfect, budget_ms } = request;
         const refused = engine.setUp(game);
-        let result = { column: -1, row: -1, budgetRanOut: false }, elapsed = 0;
+        let result = { column: -1, row: -1, budgetRanOut: false, perfect: null }, elapsed = 0;
         if (!refused && engine.winner() === engine.NONE && !engine.boardFull()) {
             const started = performance.now();
-            result = engine.chooseMove(game.moves.length % 2, level, budget_ms);
+            const player = game.moves.length % 2;
+            result = perfect ? engine.choosePerfectMove(player, budget_ms)
+                : { ...engine.chooseMove(player, level, budget_ms), perfect: null };
             elapsed = performance.now() - started;
         }
         return {
@@ -39,6 +47,7 @@ export const handlers = {
             row: result.row,
             budget_ran_out: result.budgetRanOut,
             elapsed_ms: elapsed,
+            perfect: result.perfect,
             position: engine.position(game, refused),
         };
     },
@@ -63,6 +72,29 @@ export const handlers = {
             values: hints.values,
             level: hints.level,
             budget_ran_out: hints.budgetRanOut,
+            elapsed_ms: performance.now() - started,
+        };
+    },
+
+    // { budget_ms } -> { values, too_large, budget_ran_out, elapsed_ms }
+    // The exact value of every column for the player to move, with perfect
+    // play from both sides, as for a hint ({ kind: 'draw', value } for a
+    // draw), when the solver finishes within the budget; else values is
+    // null, and too_large tells whether the board is beyond the solver
+    // (width × (height + 1) above 128). values is null as well when the game
+    // is over or a move was refused.
+    exact(engine, request) {
+        const { game, budget_ms } = request;
+        const refused = engine.setUp(game);
+        if (refused || engine.winner() !== engine.NONE || engine.boardFull()) {
+            return { values: null, too_large: false, budget_ran_out: false, elapsed_ms: 0 };
+        }
+        const started = performance.now();
+        const exact = engine.exactHints(game, game.moves.length % 2, budget_ms);
+        return {
+            values: exact.values,
+            too_large: exact.tooLarge,
+            budget_ran_out: exact.budgetRanOut,
             elapsed_ms: performance.now() - started,
         };
     },

@@ -64,8 +64,10 @@ export const engineRequests = (page, kind) =>
 
 export const hintRequests = (page) => engineRequests(page, 'hint');
 
-// Waits until the hints are shown, or said to be missing.
-export const hintsDone = (page) => expect(page.locator('#hint-info')).toHaveText(/^(Hints for your move|No hints)/);
+// Waits until the hints are shown, or said to be missing, and the engine
+// no longer looks for exact values.
+export const hintsDone = (page) =>
+    expect(page.locator('#hint-info')).toHaveText(/^(Exact hints|Hints for your move|No hints)[^…]*$/);
 
 // Waits until the latest hint request, for these moves, has its reply.
 export async function hintsAnswered(page, moves) {

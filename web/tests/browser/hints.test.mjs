@@ -5,7 +5,8 @@ import {
     clickColumn, hintRequests, hintsAnswered, hintsDone, moveString, newGame, openPage, readBoard, screenshot, statusState,
 } from './helpers.mjs';
 
-const hintReplies = (page) => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'hint'));
+const replies = (page, kind) => page.evaluate((kind) => window.engineReplies.filter((reply) => reply.kind === kind), kind);
+const hintReplies = (page) => replies(page, 'hint');
 
 // The row above the board: per column its lines and whether it is marked
 // best, or null when the row is hidden.
@@ -28,6 +29,7 @@ const linesOf = ({ kind, amount }) =>
     kind === 'win' || kind === 'loss' ? [kind, `in ${amount}`]
     : kind === 'score' ? [amount > 0 ? `+${amount}` : amount < 0 ? `\u2212${-amount}` : '0']
     : kind === 'full' ? []
+    : kind === 'draw' ? ['draw']
     : ['?'];
 
 async function setUp(page, moves) {
@@ -48,10 +50,13 @@ test('hints show wins, losses and scores above the columns, again after every mo
     await page.check('#hints');
     await hintsDone(page);
     expect(await shownHints(page)).toEqual([win(1, true), win(2), win(2), win(2), win(1, true), win(2), win(2)]);
-    await expect(page.locator('#hint-info')).toHaveText('Hints for your move at level 3.');
+    // The solver proves them: the hints are exact.
+    await expect(page.locator('#hint-info')).toHaveText(
+        'Exact hints for your move: each column\'s value with perfect play from both sides.',
+    );
     await expect(page.locator('#board button.column[data-column="0"]')).toHaveAttribute(
         'aria-label',
-        'Column 1: empty, win in 1 move',
+        'Column 1: empty, win in 1 move (exact)',
     );
     const [request] = await hintRequests(page);
     expect(request.game.moves).toEqual([1, 6, 2, 6, 3, 5]);
@@ -71,8 +76,9 @@ test('hints show wins, losses and scores above the columns, again after every mo
     expect(await hintRequests(page)).toHaveLength(asked);
 
     // A game from the empty board: after every answer of the engine the
-    // hints of the new position come, and show what the worker found.
-    await newGame(page, { level: 3 });
+    // hints of the new position come, and show what the worker found: the
+    // exact values when the solver found them, else the estimate.
+    await newGame(page, { level: 3, budget: 1 });
     await hintsAnswered(page, []);
     for (const column of [3, 2, 4]) {
         const asked = (await hintRequests(page)).length;
@@ -82,7 +88,9 @@ test('hints show wins, losses and scores above the columns, again after every mo
         expect(await hintRequests(page)).toHaveLength(asked + 1);
         const reply = (await hintReplies(page)).at(-1);
         expect(reply.level).toBe(3);
-        expect((await shownHints(page)).map((hint) => hint.lines)).toEqual(reply.values.map(linesOf));
+        const solved = (await replies(page, 'exact')).at(-1);
+        expect(solved.id).toBeGreaterThan(reply.id);
+        expect((await shownHints(page)).map((hint) => hint.lines)).toEqual((solved.values ?? reply.values).map(linesOf));
     }
     await screenshot(page, testInfo, 'hints-midgame.png');
 
@@ -103,10 +111,12 @@ test('the time budget ends the hints at a shallower level, and they never hold u
     expect(reply.budget_ran_out).toBe(true);
     expect(reply.level).toBeGreaterThanOrEqual(1);
     expect(reply.level).toBeLessThan(16);
-    expect(reply.elapsed_ms).toBeGreaterThanOrEqual(1000);
-    expect(reply.elapsed_ms).toBeLessThan(2000);
+    // The estimate has half the time per move; the solver the rest.
+    expect(reply.elapsed_ms).toBeGreaterThanOrEqual(500);
+    expect(reply.elapsed_ms).toBeLessThan(1000);
     await expect(page.locator('#hint-info')).toHaveText(
-        `Hints for your move at level ${reply.level}: the time per move ran out before level 16.`,
+        `Hints for your move: the engine's estimate at level ${reply.level} (the time ran out before level 16); `
+            + 'the exact values take longer than the time per move.',
     );
     // The values are those of the deepest level done: every column has one.
     for (const hint of await shownHints(page)) expect(hint.lines).not.toEqual(['?']);
@@ -132,11 +142,12 @@ test('the time budget ends the hints at a shallower level, and they never hold u
     await expect(page.locator('#column-hints')).toBeHidden();
     await expect(page.locator('#hint-info')).toHaveText('');
 
-    // A lower level: the hints come at once.
+    // A lower level: the estimate comes at once, while the solver goes on.
     await page.selectOption('#level', '5');
     await page.check('#hints');
-    await hintsDone(page);
-    await expect(page.locator('#hint-info')).toHaveText('Hints for your move at level 5.');
+    await expect(page.locator('#hint-info')).toHaveText(
+        'Hints for your move: the engine\'s estimate at level 5; looking for exact values…',
+    );
     const last = (await hintReplies(page)).at(-1);
     expect(last.budget_ran_out).toBe(false);
     expect(last.level).toBe(5);

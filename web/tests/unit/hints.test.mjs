@@ -2,18 +2,19 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { bestColumns, describeValue, hintSummary } from '../../page/hints.js';
 
-test('a value reads as a win or a loss in moves, a signed score, or a marker', () => {
+test('a value reads as a win, a loss or a draw in moves, a signed score, or a marker, exact or estimated', () => {
     const cases = [
-        { value: { kind: 'win', amount: 1 }, lines: ['win', 'in 1'], label: 'win in 1 move', tone: 'win' },
-        { value: { kind: 'win', amount: 3 }, lines: ['win', 'in 3'], label: 'win in 3 moves', tone: 'win' },
-        { value: { kind: 'loss', amount: 2 }, lines: ['loss', 'in 2'], label: 'loss in 2 moves', tone: 'loss' },
-        { value: { kind: 'score', amount: 14 }, lines: ['+14'], label: 'score +14', tone: 'score' },
-        { value: { kind: 'score', amount: -6 }, lines: ['\u22126'], label: 'score \u22126', tone: 'score' },
-        { value: { kind: 'score', amount: 0 }, lines: ['0'], label: 'score 0', tone: 'score' },
-        { value: { kind: 'full' }, lines: [], label: 'full', tone: 'full' },
+        { value: { kind: 'win', amount: 1 }, lines: ['win', 'in 1'], label: 'win in 1 move (estimate)', tone: 'win' },
+        { value: { kind: 'win', amount: 3 }, exact: true, lines: ['win', 'in 3'], label: 'win in 3 moves (exact)', tone: 'win' },
+        { value: { kind: 'loss', amount: 2 }, lines: ['loss', 'in 2'], label: 'loss in 2 moves (estimate)', tone: 'loss' },
+        { value: { kind: 'draw' }, exact: true, lines: ['draw'], label: 'draw (exact)', tone: 'draw' },
+        { value: { kind: 'score', amount: 14 }, lines: ['+14'], label: 'score +14 (estimate)', tone: 'score' },
+        { value: { kind: 'score', amount: -6 }, lines: ['\u22126'], label: 'score \u22126 (estimate)', tone: 'score' },
+        { value: { kind: 'score', amount: 0 }, lines: ['0'], label: 'score 0 (estimate)', tone: 'score' },
+        { value: { kind: 'full' }, exact: true, lines: [], label: 'full', tone: 'full' },
         { value: { kind: 'not-known' }, lines: ['?'], label: 'not known within the time per move', tone: 'not-known' },
     ];
-    for (const { value, ...shown } of cases) assert.deepEqual(describeValue(value), shown, JSON.stringify(value));
+    for (const { value, exact, ...shown } of cases) assert.deepEqual(describeValue(value, exact), shown, JSON.stringify(value));
 });
 
 test('the best columns are those of the largest known value; markers never are', () => {
@@ -28,14 +29,24 @@ test('the best columns are those of the largest known value; markers never are',
     for (const { values, best } of cases) assert.deepEqual([...bestColumns(values)], best, JSON.stringify(values));
 });
 
-test('the line about the hints says how deep they go and why not deeper', () => {
+test('the line about the hints says whether they are exact, how deep the estimate goes and why not deeper', () => {
+    const estimate = { values: [], level: 8, wanted: 8 };
     const cases = [
         { hints: null, text: '' },
         { hints: { pending: true }, text: 'Hints: the engine is looking at every column…' },
         { hints: { error: 'The time per move is 0.1 to 60 seconds.' }, text: 'The time per move is 0.1 to 60 seconds. Correct it for hints.' },
-        { hints: { values: [], level: 8, wanted: 8 }, text: 'Hints for your move at level 8.' },
-        { hints: { values: [], level: 9, wanted: 16 }, text: 'Hints for your move at level 9: the time per move ran out before level 16.' },
-        { hints: { values: [], level: 0, wanted: 16 }, text: 'No hints: the time per move ran out before the first level.' },
+        { hints: { values: [], exact: true }, text: 'Exact hints for your move: each column\'s value with perfect play from both sides.' },
+        { hints: { ...estimate, solving: true }, text: 'Hints for your move: the engine\'s estimate at level 8; looking for exact values…' },
+        { hints: estimate, text: 'Hints for your move: the engine\'s estimate at level 8; the exact values take longer than the time per move.' },
+        { hints: { ...estimate, tooLarge: true }, text: 'Hints for your move: the engine\'s estimate at level 8; the board is too large for exact values.' },
+        {
+            hints: { values: [], level: 9, wanted: 16 },
+            text: 'Hints for your move: the engine\'s estimate at level 9 (the time ran out before level 16); the exact values take longer than the time per move.',
+        },
+        {
+            hints: { values: [], level: 0, wanted: 16, solving: true },
+            text: 'No hints: the time per move ran out before the first level; looking for exact values…',
+        },
     ];
     for (const { hints, text } of cases) assert.equal(hintSummary(hints), text, JSON.stringify(hints));
 });

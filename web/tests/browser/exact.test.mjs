@@ -1,0 +1,140 @@
+// Exact play: the hints with perfect play from both sides where the solver
+// finishes within the time per move, the engine's estimate where it does
+// not, and the level Perfect.
+import { expect, test } from '@playwright/test';
+import { clickColumn, engineMoves, engineRequests, hintsDone, newGame, openPage, screenshot, settled } from './helpers.mjs';
+
+const replies = (page, kind) => page.evaluate((kind) => window.engineReplies.filter((reply) => reply.kind === kind), kind);
+
+// The row above the board: per column its lines, whether it is marked best
+// and whether it is marked exact.
+const shownHints = (page) =>
+    page.locator('#column-hints .hint').evaluateAll((hints) =>
+        hints.map((hint) => ({
+            lines: [...hint.children].map((line) => line.textContent),
+            best: hint.classList.contains('best'),
+            exact: hint.classList.contains('exact'),
+        })),
+    );
+
+const exact = (lines, best = false) => ({ lines, best, exact: true });
+const win = (n, best) => exact(['win', `in ${n}`], best);
+const loss = (n) => exact(['loss', `in ${n}`]);
+
+async function setUp(page, moves) {
+    await page.fill('#move-string', moves);
+    await page.click('#set-up');
+    await expect(page.locator('#move-string')).toHaveValue(moves);
+}
+
+test('exact hints: a forced win in 2 on its column, the length of every loss on the others', async ({ page }, testInfo) => {
+    const errors = await openPage(page, testInfo);
+    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 3, budget: 5 });
+    await page.check('#hints');
+    // Blue to move after 22 moves: column 4 wins by force with blue's second
+    // piece; every other column lets orange win, soonest after columns 3 and
+    // 6 (orange's next piece), latest after columns 1 and 2.
+    await setUp(page, '3446153574712755571122');
+    await hintsDone(page);
+    expect(await shownHints(page)).toEqual([loss(4), loss(4), loss(1), win(2, true), loss(3), loss(1), loss(3)]);
+    await expect(page.locator('#hint-info')).toHaveText(
+        'Exact hints for your move: each column\'s value with perfect play from both sides.',
+    );
+    await expect(page.locator('#board button.column[data-column="3"]')).toHaveAttribute(
+        'aria-label',
+        /, win in 2 moves \(exact\)$/,
+    );
+    // The estimate came first, at level 3, then the solver's values.
+    const [estimate] = await replies(page, 'hint');
+    expect(estimate.level).toBe(3);
+    const [solved] = await replies(page, 'exact');
+    expect(solved.budget_ran_out).toBe(false);
+    expect(solved.values[3]).toMatchObject({ kind: 'win', amount: 2 });
+    await screenshot(page, testInfo, 'exact-hints.png');
+
+    // Losses farther off than any level of the search reaches: blue's
+    // row of three wins at once in column 2, every other column loses.
+    await setUp(page, '443456');
+    await hintsDone(page);
+    expect(await shownHints(page)).toEqual([loss(14), win(1, true), loss(15), loss(15), loss(15), loss(15), loss(14)]);
+
+    // A draw: 4 x 4 with 4 in a row, every column draws.
+    await newGame(page, { width: 4, height: 4, num: 4 });
+    await hintsDone(page);
+    expect(await shownHints(page)).toEqual(Array(4).fill(exact(['draw'], true)));
+    expect(errors).toEqual([]);
+});
+
+test('where the solver does not finish in time, the hints are the engine\'s estimate and say so', async ({ page }, testInfo) => {
+    const errors = await openPage(page, testInfo);
+    // The empty 7 x 6 board takes the solver far longer than 0.1 s.
+    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 3, budget: 0.1 });
+    await page.check('#hints');
+    await hintsDone(page);
+    await expect(page.locator('#hint-info')).toHaveText(
+        'Hints for your move: the engine\'s estimate at level 3; the exact values take longer than the time per move.',
+    );
+    const hints = await shownHints(page);
+    expect(hints.map((hint) => hint.exact)).toEqual(Array(7).fill(false));
+    expect(hints.every((hint) => /^[+\u2212]?\d+$/.test(hint.lines[0]))).toBe(true);
+    const [solve] = await engineRequests(page, 'exact');
+    expect(solve.budget_ms).toBeLessThanOrEqual(100);
+    const [reply] = await replies(page, 'exact');
+    expect(reply).toMatchObject({ values: null, budget_ran_out: true, too_large: false });
+    await screenshot(page, testInfo, 'estimate-hints.png');
+
+    // A board beyond the solver: the estimate, and why.
+    await newGame(page, { width: 12, height: 10, num: 5, budget: 5 });
+    await hintsDone(page);
+    await expect(page.locator('#hint-info')).toHaveText(
+        'Hints for your move: the engine\'s estimate at level 3; the board is too large for exact values.',
+    );
+    expect(errors).toEqual([]);
+});
+
+test('Perfect, moving first, wins against the best defence; without time to solve it says what it played', async ({
+    page,
+}, testInfo) => {
+    const errors = await openPage(page, testInfo);
+    // 5 x 5 with 3 in a row is a win for the first player.
+    await newGame(page, { width: 5, height: 5, num: 3, first: 'engine', level: 'Perfect', budget: 2 });
+    await page.check('#hints');
+    // You play the column the exact hints mark best: the longest defence.
+    for (let move = 0; move < 12 && (await settled(page)) === 'your-move'; ++move) {
+        await hintsDone(page);
+        await expect(page.locator('#hint-info')).toHaveText(/^Exact hints/);
+        const best = (await shownHints(page)).findIndex((hint) => hint.best);
+        await clickColumn(page, best);
+    }
+    await expect(page.locator('#status')).toHaveText('The engine wins.');
+    await expect(page.locator('#search-info')).toHaveText(/^Engine played column \d in .+, with perfect play\.$/);
+    const moves = await engineMoves(page);
+    expect(moves.every((reply) => reply.perfect && reply.perfect.exact)).toBe(true);
+    expect((await engineRequests(page, 'move')).every((request) => request.perfect && request.level === 16)).toBe(true);
+    await screenshot(page, testInfo, 'perfect-wins.png');
+
+    // The empty 7 x 6 board in 0.4 s: the solver cannot finish, and the
+    // engine plays its deepest search's best move.
+    await newGame(page, { width: 7, height: 6, num: 4, first: 'engine', budget: 0.4 });
+    await settled(page);
+    const [reply] = (await engineMoves(page)).slice(-1);
+    expect(reply.perfect.exact).toBe(false);
+    await expect(page.locator('#search-info')).toHaveText(
+        `Engine played column ${reply.column + 1} in ${Math.round(reply.elapsed_ms)} ms: the exact solve took longer than `
+            + `half the time per move, so this is the best move of its search at level ${reply.perfect.level}.`,
+    );
+
+    // A board beyond the solver: the search has the whole time. (The new
+    // budget first, on its own: its hints move the buttons.)
+    await page.fill('#budget', '0.2');
+    await page.locator('#budget').dispatchEvent('change');
+    await hintsDone(page);
+    await newGame(page, { width: 12, height: 10, num: 5, first: 'engine' });
+    await settled(page);
+    const [large] = (await engineMoves(page)).slice(-1);
+    expect(large.perfect).toMatchObject({ exact: false, too_large: true });
+    await expect(page.locator('#search-info')).toHaveText(
+        new RegExp(`: the board is too large for the exact solver, so this is the best move of its search at level ${large.perfect.level}\\.$`),
+    );
+    expect(errors).toEqual([]);
+});
