@@ -3,13 +3,10 @@
 // would complete a line) and, among equals, the columns nearest the centre.
 #pragma once
 
+#include "../zel_internal.h"
 #include "position.h"
 
 namespace zel::solver {
-
-// Columns from the centre outwards, as the engine orders them.
-extern int centre_order[MAX_COLUMNS];
-void fill_centre_order(int width);
 
 template <class Word>
 struct MoveOrder {
@@ -46,7 +43,7 @@ template <class Word, int Num>
                                                MoveOrder<Word> &order) {
     const int width = shape<Word>.width;
     for (int i = 0; i < width; ++i) {
-        const int column = centre_order[i];
+        const int column = column_order[i];  // the engine's, from the centre outwards
         const Word cell = candidates & Position<Word, Num>::column_mask(column);
         if (cell) order.add(cell, column, position.threats_after(cell));
     }

@@ -35,8 +35,7 @@ bool refused() { return board_kind() == Board::REFUSED || current->winner != ZEL
 // completed by the board's k-th piece is d = k - moves plies away.
 int engine_value(int value, int moves, int cells) {
     if (value == 0) return 0;
-    const int k = value > 0 ? cells + 1 - value : cells + 1 + value;
-    const int d = k - moves;
+    const int d = completing_piece(value, cells) - moves;
     return value > 0 ? ZEL_WIN_VALUE - d : -(ZEL_WIN_VALUE - d);
 }
 
@@ -59,13 +58,12 @@ Position<Word, Num> read_game(int player) {
             }
             ++position.moves;
         }
-    fill_centre_order(width);
     prepare_table(width, height, num, sizeof(Bucket<Word>));
     return position;
 }
 
 // Nobody can complete a line on this shape: every move draws.
-bool no_lines() { return count_win_lines(width, height, num) == 0; }
+bool no_lines() { return line_count == 0; }
 
 template <class Word, int Num>
 int value_after(const Position<Word, Num> &position, int column, Word cell) {
@@ -81,7 +79,7 @@ template <class Word, int Num>
 void solve_columns(int player, int *values) {
     const Position<Word, Num> position = read_game<Word, Num>(player);
     for (int i = 0; i < width; ++i) {
-        const int column = centre_order[i];
+        const int column = column_order[i];
         const Word cell = position.column_move(column);
         if (!cell)
             values[column] = ZEL_COLUMN_FULL;
@@ -131,8 +129,7 @@ void begin_solve() {
     move_in_progress = true;
     stopped = false;
     nodes = 0;
-    next_poll_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(platform::clock_ms()) +
-                                               static_cast<std::uint32_t>(poll_interval));
+    next_poll_time = poll_deadline_after(platform::clock_ms());
 }
 
 void end_solve() {

@@ -25,8 +25,7 @@ void poll() {
     if (!poll_callback) return;
     if (platform::clock_reached(next_poll_time)) {
         // As in the engine's search: the deadline moves by whole intervals.
-        next_poll_time = static_cast<std::int32_t>(static_cast<std::uint32_t>(next_poll_time) +
-                                                   static_cast<std::uint32_t>(poll_interval));
+        next_poll_time = poll_deadline_after(next_poll_time);
         poll_callback();
     }
     if (stop_requested) stopped = true;
@@ -127,7 +126,7 @@ int solve(const Position<Word, Num> &position) {
     // move onto values that can be, which spares the probes between them.
     const auto can_be = [&](int value) {
         if (value == 0) return true;
-        const int k = value > 0 ? cells + 1 - value : cells + 1 + value;  // the piece that completes the line
+        const int k = completing_piece(value, cells);
         return (k - moves) % 2 == (value > 0 ? 1 : 0);
     };
     while (lowest < highest) {

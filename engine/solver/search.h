@@ -15,6 +15,10 @@
 
 namespace zel::solver {
 
+// The board's piece, counted from 1, that completes the line of a non-zero
+// `value` on the scale above.
+inline int completing_piece(int value, int cells) { return value > 0 ? cells + 1 - value : cells + 1 + value; }
+
 // Nodes searched since the counter was last cleared.
 extern std::int64_t nodes;
 // Set when the poll callback stopped the search: every value found since is
