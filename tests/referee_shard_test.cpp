@@ -114,7 +114,9 @@ PlayedMatch play(std::vector<Player> players, int games_per_pairing, const std::
 
 std::string single_referee_report(const PlayedMatch &match) {
     std::vector<bool> timed;
-    for (const Player &player : match.settings.players) timed.push_back(player.kind == PlayerKind::program);
+    // One referee reports the move times of the programs and the perfect player.
+    for (const Player &player : match.settings.players)
+        timed.push_back(player.kind == PlayerKind::program || player.kind == PlayerKind::perfect);
     Standings standings(timed, match.settings.pairings);
     for (const GameRecord &record : match.records) standings.add(match.settings.schedule.game(record.game - 1), record);
     return final_report({match.settings.players, match.settings.paired, match.settings.sprt}, standings);
@@ -164,6 +166,7 @@ TEST(RefereeMerge, ShardsGiveTheReportOfOneRefereeOverTheSameGames) {
         {"single games", play({program("new"), random}, 41, {})},
         {"pairs on a book", play({program("new"), program("old")}, 60, {{3}, {2, 4}, {0}})},
         {"a round robin", play({program("a"), random, program("c"), program("d")}, 9, {})},
+        {"the perfect player", play({Player{"perfect", PlayerKind::perfect, ""}, random}, 20, {})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

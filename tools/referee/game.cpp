@@ -133,8 +133,7 @@ GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat 
         if (!context.quiet) {
             text += "move " + std::to_string(move_number) + ": " + piece_symbol(side) + " " + mover.name + " column " +
                     column_digit(move.column);
-            if (mover.kind == PlayerKind::program || mover.kind == PlayerKind::perfect)
-                text += " in " + seconds_text(move.seconds);
+            if (has_move_times(mover)) text += " in " + seconds_text(move.seconds);
             if (!note.empty()) text += " (" + note + ")";
             text += "\n" + board_text(cells, offset(move.column, row));
         }

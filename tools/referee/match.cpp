@@ -187,10 +187,7 @@ int run_match(const MatchSettings &settings) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
     const int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 
-    std::vector<bool> timed;
-    for (const Player &player : settings.players)
-        timed.push_back(player.kind == PlayerKind::program || player.kind == PlayerKind::perfect);
-    Standings standings(timed, settings.pairings);
+    Standings standings(timed_players(settings.players), settings.pairings);
     const ReportSettings report{settings.players, settings.paired, settings.sprt};
     const std::int64_t total = settings.schedule.size();
     const auto pairing_count = static_cast<int>(settings.pairings.size());

@@ -73,17 +73,6 @@ std::vector<std::string> record_files(const std::vector<std::string> &sources, s
     return files;
 }
 
-namespace {
-
-std::vector<bool> timed_players(const std::vector<Player> &players) {
-    std::vector<bool> timed;
-    timed.reserve(players.size());
-    for (const Player &player : players) timed.push_back(player.kind == PlayerKind::program);
-    return timed;
-}
-
-}  // namespace
-
 MergedMatch::MergedMatch(const MatchSettings &settings)
     : settings_(settings),
       standings_(timed_players(settings.players), settings.pairings),

@@ -66,6 +66,17 @@ std::string exec_problem(const std::string &program) {
 
 }  // namespace
 
+bool has_move_times(const Player &player) {
+    return player.kind == PlayerKind::program || player.kind == PlayerKind::perfect;
+}
+
+std::vector<bool> timed_players(const std::vector<Player> &players) {
+    std::vector<bool> timed;
+    timed.reserve(players.size());
+    for (const Player &player : players) timed.push_back(has_move_times(player));
+    return timed;
+}
+
 Player player_named(const std::string &name, std::string *problem) {
     Player player;
     player.name = name;

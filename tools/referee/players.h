@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "board.h"
 
@@ -20,6 +21,12 @@ struct Player {
 
 // `random`, `perfect`, `human`, or the path of a program; empty `problem` when usable.
 Player player_named(const std::string &name, std::string *problem);
+
+// Whether the player's move times are shown and reported: the programs' and
+// the perfect player's, not the random player's or a person's.
+bool has_move_times(const Player &player);
+// has_move_times of each player, as the standings take it.
+std::vector<bool> timed_players(const std::vector<Player> &players);
 
 // A move, or why there is none.
 struct Move {
