@@ -1,7 +1,6 @@
 #include "adjudicate.h"
 
 #include <chrono>
-#include <cstdlib>
 
 #include "engine_solve.h"
 
@@ -22,8 +21,7 @@ Adjudication adjudicate(SolverPool &solvers, int slot, const Cells &cells, int s
     }
     adjudication.winner = plies > 0 ? side : 3 - side;
     adjudication.result = adjudication.winner == 1 ? "1-0" : "0-1";
-    // Ply d is the mover's (d + 1) / 2-th move when odd, the other side's d / 2-th when even.
-    adjudication.moves = (std::abs(plies) + 1) / 2;
+    adjudication.moves = winner_moves(plies);
     return adjudication;
 }
 

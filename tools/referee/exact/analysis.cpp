@@ -1,7 +1,7 @@
 #include "analysis.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -26,8 +26,7 @@ std::string verdict(int best, int played) {
 std::string exact_value_words(int value) {
     const int plies = signed_plies(value);
     if (plies == 0) return "draw";
-    // Ply d is the mover's (d + 1) / 2-th move when odd, the other side's d / 2-th when even.
-    return (plies > 0 ? "win in " : "loss in ") + std::to_string((std::abs(plies) + 1) / 2);
+    return (plies > 0 ? "win in " : "loss in ") + std::to_string(winner_moves(plies));
 }
 
 std::string analysis_text(const GameRecord &record, std::chrono::milliseconds time) {

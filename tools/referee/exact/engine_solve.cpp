@@ -1,6 +1,7 @@
 #include "engine_solve.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "zel.h"
 
@@ -84,9 +85,10 @@ int signed_plies(int value) {
     return value > 0 ? ZEL_WIN_VALUE - value : -(ZEL_WIN_VALUE + value);
 }
 
-int value_of_plies(int plies) {
-    if (plies == 0) return 0;
-    return plies > 0 ? ZEL_WIN_VALUE - plies : -(ZEL_WIN_VALUE + plies);
-}
+// The mapping is its own inverse.
+int value_of_plies(int plies) { return signed_plies(plies); }
+
+// Ply d is the mover's (d + 1) / 2-th move when odd, the other side's d / 2-th when even.
+int winner_moves(int plies) { return (std::abs(plies) + 1) / 2; }
 
 }  // namespace referee

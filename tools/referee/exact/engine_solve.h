@@ -40,5 +40,7 @@ void stop_engine_after(std::chrono::milliseconds budget);
 // completes at ply d, 0 for a draw; and back.
 int signed_plies(int value);
 int value_of_plies(int plies);
+// The moves of the winner up to its winning one, for a non-zero signed_plies.
+int winner_moves(int plies);
 
 }  // namespace referee
