@@ -16,6 +16,9 @@ export class MoveListView {
     }
 
     render(line, at) {
+        // Rebuilt only when it changed, so that a focused entry keeps its focus.
+        const key = `${line.join(',')}@${at}`;
+        if (key === this.key) return;
         const entry = (index, text, label) => {
             const button = Object.assign(document.createElement('button'), { type: 'button', textContent: text });
             button.dataset.at = String(index);
@@ -34,9 +37,6 @@ export class MoveListView {
             const player = PLAYER_NAMES[index % 2].toLowerCase();
             items.push(entry(index + 1, `${index + 1}. ${column + 1}`, `Move ${index + 1}: ${player} in column ${column + 1}`));
         }
-        // Rebuilt only when it changed, so that a focused entry keeps its focus.
-        const key = `${line.join(',')}@${at}`;
-        if (key === this.key) return;
         const focused = this.list.contains(document.activeElement) ? document.activeElement.dataset.at : null;
         this.key = key;
         this.list.replaceChildren(...items);

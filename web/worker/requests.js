@@ -16,6 +16,10 @@
 // where refused names the first move that could not be played; the position
 // is then the one before it. A new kind of request is one more handler here.
 
+// Whether the side to move can still play: the moves were all played and
+// nobody has won on a board with room.
+const playable = (engine, refused) => !refused && engine.winner() === engine.NONE && !engine.boardFull();
+
 export const handlers = {
     // { } -> { position }
     position(engine, request) {
@@ -35,7 +39,7 @@ export const handlers = {
         const { game, level, perfect, budget_ms } = request;
         const refused = engine.setUp(game);
         let result = { column: -1, row: -1, budgetRanOut: false, perfect: null }, elapsed = 0;
-        if (!refused && engine.winner() === engine.NONE && !engine.boardFull()) {
+        if (playable(engine, refused)) {
             const started = performance.now();
             const player = game.moves.length % 2;
             result = perfect ? engine.choosePerfectMove(player, budget_ms)
@@ -63,7 +67,7 @@ export const handlers = {
     hint(engine, request) {
         const { game, level, budget_ms } = request;
         const refused = engine.setUp(game);
-        if (refused || engine.winner() !== engine.NONE || engine.boardFull()) {
+        if (!playable(engine, refused)) {
             return { values: null, level: 0, budget_ran_out: false, elapsed_ms: 0 };
         }
         const started = performance.now();
@@ -86,7 +90,7 @@ export const handlers = {
     exact(engine, request) {
         const { game, budget_ms } = request;
         const refused = engine.setUp(game);
-        if (refused || engine.winner() !== engine.NONE || engine.boardFull()) {
+        if (!playable(engine, refused)) {
             return { values: null, too_large: false, budget_ran_out: false, elapsed_ms: 0 };
         }
         const started = performance.now();
