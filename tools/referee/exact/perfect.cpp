@@ -34,7 +34,7 @@ Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, int side, d
         move.referee_failure = answer.failure;
         if (answer.stopped || !answer.failure.empty()) return move;
         values = answer.values;
-        const std::string solve_time = seconds_text(static_cast<double>(budget.count()) * 3 / 4 / 1000);
+        const std::string solve_time = seconds_text(static_cast<double>(exact_share(budget).count()) / 1000);
         if (answer.kind == SolveAnswer::Kind::searched) {
             *note =
                 "not solved within " + solve_time + ": the level " + std::to_string(answer.level) + " search's move";

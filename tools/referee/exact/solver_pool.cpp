@@ -46,7 +46,7 @@ Reply answer(const Request &request) {
         }
         return reply;
     }
-    const auto exact_budget = budget * 3 / 4;
+    const auto exact_budget = exact_share(budget);
     const auto start = std::chrono::steady_clock::now();
     ColumnValues found = solve_columns(cells, side, exact_budget);
     if (found.complete) {

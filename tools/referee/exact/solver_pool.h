@@ -17,6 +17,9 @@
 
 namespace referee {
 
+// The part of a move's budget that goes to the exact solve: three quarters.
+inline std::chrono::milliseconds exact_share(std::chrono::milliseconds budget) { return budget * 3 / 4; }
+
 // The table of each solver process.
 constexpr int SOLVER_PROCESS_MEGABYTES = 128;
 
@@ -45,8 +48,8 @@ public:
     std::string start(int count);
     int size() const { return static_cast<int>(slots_.size()); }
 
-    // Every column's value for `side` to move, exact when solved within 3/4
-    // of the budget, else the deepest heuristic search in the rest.
+    // Every column's value for `side` to move, exact when solved within
+    // exact_share(budget), else the deepest heuristic search in the rest.
     SolveAnswer best_columns(int slot, const Cells &cells, int side, std::chrono::milliseconds budget, int stop_fd);
     // The position's exact value for `side` to move (values[0]), if found in time.
     SolveAnswer position_value(int slot, const Cells &cells, int side, std::chrono::milliseconds budget, int stop_fd);
