@@ -17,10 +17,15 @@ constexpr long POLL_NANOSECONDS = 500'000'000;
 
 // The test's decision on the games so far: MERGE_H1, MERGE_H0 or MERGE_UNDECIDED.
 int decision(const ReportSettings &report, const Standings &standings) {
-    const double llr = match_llr(report, standings);
-    return llr >= report.sprt->upper_bound()   ? MERGE_H1
-           : llr <= report.sprt->lower_bound() ? MERGE_H0
-                                               : MERGE_UNDECIDED;
+    switch (report.sprt->verdict(match_llr(report, standings))) {
+        case SprtVerdict::h1:
+            return MERGE_H1;
+        case SprtVerdict::h0:
+            return MERGE_H0;
+        case SprtVerdict::undecided:
+            break;
+    }
+    return MERGE_UNDECIDED;
 }
 
 }  // namespace
@@ -29,9 +34,7 @@ int run_merge(const MatchSettings &settings, const std::vector<std::string> &sou
     MergedMatch merged(settings);
     const ReportSettings report{settings.players, settings.paired, settings.sprt};
     std::map<std::string, GrowingFile> files;
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    const sigset_t signals = stop_signals();
     const auto start = std::chrono::steady_clock::now();
     const auto fail = [](const std::string &problem) {
         std::cerr << "referee: " << problem << "\n";

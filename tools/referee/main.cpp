@@ -60,9 +60,7 @@ int replay(const Options &options) {
 
 // One solver process per game played at once, when a game needs one.
 int solver_processes_needed(const MatchSettings &settings) {
-    bool perfect = false;
-    for (const Player &player : settings.players) perfect = perfect || player.kind == PlayerKind::perfect;
-    if (!perfect && settings.adjudicate <= 0) return 0;
+    if (!any_player(settings.players, PlayerKind::perfect) && settings.adjudicate <= 0) return 0;
     return static_cast<int>(std::min<std::int64_t>(settings.schedule.size(), settings.concurrency));
 }
 
@@ -129,9 +127,7 @@ int main(int argc, char **argv) {
     // a signalfd, a closed output or a file-size limit is an error rather than
     // death, and players' children orphaned in a game come back to this
     // process to be reaped.
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    const sigset_t signals = stop_signals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
     // A file-size limit makes a write fail (EFBIG), which the referee handles.

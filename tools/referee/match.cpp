@@ -102,18 +102,6 @@ private:
     std::atomic<bool> stopped_ = false;
 };
 
-bool has_human(const std::vector<Player> &players) {
-    for (const Player &player : players)
-        if (player.kind == PlayerKind::human) return true;
-    return false;
-}
-
-bool has_program(const std::vector<Player> &players) {
-    for (const Player &player : players)
-        if (player.kind == PlayerKind::program) return true;
-    return false;
-}
-
 // This program, which each runner is started as.
 std::string own_program() {
     std::error_code error;
@@ -151,10 +139,17 @@ int signal_taken(int signal_fd) {
 
 }  // namespace
 
+sigset_t stop_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    return signals;
+}
+
 int run_match(const MatchSettings &settings) {
     // Step 1: what the match needs before a game starts. Each failure here
     // ends the referee before any game.
-    const bool human = has_human(settings.players);
+    const bool human = any_player(settings.players, PlayerKind::human);
     Console console(!human && isatty(2));
     RecordFile records;
     if (!settings.record_file.empty()) {
@@ -173,7 +168,7 @@ int run_match(const MatchSettings &settings) {
         return 2;
     }
     std::optional<SandboxLayout> sandbox;
-    if (settings.sandbox && has_program(settings.players)) {
+    if (settings.sandbox && any_player(settings.players, PlayerKind::program)) {
         const SandboxProbe probe = probe_sandbox(root->path().string());
         if (probe.problem.empty()) {
             sandbox = sandbox_layout(settings, probe.bwrap, root->path().string());
@@ -182,9 +177,7 @@ int run_match(const MatchSettings &settings) {
                          probe.problem + ")");
         }
     }
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    const sigset_t signals = stop_signals();
     const int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 
     Standings standings(timed_players(settings.players), settings.pairings);

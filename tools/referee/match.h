@@ -2,6 +2,8 @@
 // test decides, a signal stops the match, or the referee itself cannot go on.
 #pragma once
 
+#include <signal.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,5 +42,8 @@ struct MatchSettings {
 // returns the exit status: 0, 1 when a reply failed, 2 when the match could
 // not go on, 128 + the signal that stopped it.
 int run_match(const MatchSettings &settings);
+
+// SIGINT, SIGTERM and SIGHUP: the signals that stop a match or a merge.
+sigset_t stop_signals();
 
 }  // namespace referee

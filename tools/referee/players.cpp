@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -68,6 +69,10 @@ std::string exec_problem(const std::string &program) {
 
 bool has_move_times(const Player &player) {
     return player.kind == PlayerKind::program || player.kind == PlayerKind::perfect;
+}
+
+bool any_player(const std::vector<Player> &players, PlayerKind kind) {
+    return std::any_of(players.begin(), players.end(), [kind](const Player &player) { return player.kind == kind; });
 }
 
 std::vector<bool> timed_players(const std::vector<Player> &players) {

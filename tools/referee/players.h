@@ -25,6 +25,8 @@ Player player_named(const std::string &name, std::string *problem);
 // Whether the player's move times are shown and reported: the programs' and
 // the perfect player's, not the random player's or a person's.
 bool has_move_times(const Player &player);
+// Whether any of the players is of this kind.
+bool any_player(const std::vector<Player> &players, PlayerKind kind);
 // has_move_times of each player, as the standings take it.
 std::vector<bool> timed_players(const std::vector<Player> &players);
 

@@ -131,8 +131,14 @@ std::string elo_text(const EloEstimate &estimate) {
 std::string sprt_text(const SprtTest &test, double llr) {
     std::string text = format("sprt: LLR %.3f", llr) + format(", bounds %.3f", test.lower_bound()) +
                        format(" and %.3f", test.upper_bound());
-    if (llr >= test.upper_bound()) return text + format(", H1 accepted (elo1 %g)", test.elo1);
-    if (llr <= test.lower_bound()) return text + format(", H0 accepted (elo0 %g)", test.elo0);
+    switch (test.verdict(llr)) {
+        case SprtVerdict::h1:
+            return text + format(", H1 accepted (elo1 %g)", test.elo1);
+        case SprtVerdict::h0:
+            return text + format(", H0 accepted (elo0 %g)", test.elo0);
+        case SprtVerdict::undecided:
+            break;
+    }
     return text;
 }
 

@@ -28,7 +28,7 @@ bool ResultHandler::handle(const GameSetup &setup, const GameOutcome &outcome) {
     if (report_.sprt) {
         const double llr = match_llr(report_, standings_);
         console_.print(sprt_text(*report_.sprt, llr) + "\n");
-        decided_ = llr >= report_.sprt->upper_bound() || llr <= report_.sprt->lower_bound();
+        decided_ = report_.sprt->verdict(llr) != SprtVerdict::undecided;
         go_on = !decided_;
     }
     if (report_every_ && standings_.games() % report_every_ == 0)

@@ -40,10 +40,15 @@ Scores<5> pentanomial(const std::array<double, 5> &pairs);
 template <std::size_t kinds>
 EloEstimate elo_estimate(const Scores<kinds> &scores);
 
+enum class SprtVerdict { undecided, h0, h1 };
+
 struct SprtTest {
     double elo0 = 0, elo1 = 5, alpha = 0.05, beta = 0.05;
     double lower_bound() const;  // at or below it, H0 (elo0) is accepted
     double upper_bound() const;  // at or above it, H1 (elo1) is accepted
+    SprtVerdict verdict(double llr) const {
+        return llr >= upper_bound() ? SprtVerdict::h1 : llr <= lower_bound() ? SprtVerdict::h0 : SprtVerdict::undecided;
+    }
 };
 
 // 0 without observations or without any spread in them.
