@@ -66,9 +66,12 @@ function hintCells() {
     return values.map((value, column) => ({ ...describeValue(value, exact), best: best.has(column), exact }));
 }
 
+// The address of the game and the position shown.
+const currentAddress = () => formatAddress(state.game, state.line, state.at);
+
 // The address holds the game; replacing it adds no entry to the history.
 function saveAddress() {
-    const address = formatAddress(state.game, state.line, state.at);
+    const address = currentAddress();
     if (location.hash !== address) history.replaceState(null, '', address);
 }
 
@@ -220,9 +223,10 @@ async function hintTurn() {
     render();
     const started = performance.now();
     const estimateMs = Math.max(1, Math.round(search.budgetMs / 2));
-    const reply = await engine.request('hint', searchRequest(search, estimateMs));
+    const request = searchRequest(search, estimateMs);
+    const reply = await engine.request('hint', request);
     if (asked !== state.hintsAsked) return;
-    const estimate = { values: reply.values, level: reply.level, wanted: Math.min(search.level, MAX_LEVEL) };
+    const estimate = { values: reply.values, level: reply.level, wanted: request.level };
     state.hints = { ...estimate, solving: true };
     render();
     const exactMs = Math.max(1, Math.round(search.budgetMs - (performance.now() - started)));
@@ -414,7 +418,7 @@ document.addEventListener('keydown', (event) => {
 
 // An address typed or followed while the page is open.
 window.addEventListener('hashchange', () => {
-    if (!state.game || location.hash !== formatAddress(state.game, state.line, state.at)) openAddress().catch(reportFailure);
+    if (!state.game || location.hash !== currentAddress()) openAddress().catch(reportFailure);
 });
 
 controls.applyPreferences(loadPreferences(storage));
