@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "capture.h"
+#include "retry_fork.h"
 
 namespace referee {
 
@@ -91,13 +92,11 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
     sigemptyset(&no_signals);
 
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    // Out of processes or memory for a moment: a short retry, about a second in all.
-    for (int wait_ms = 10; pid < 0 && (errno == EAGAIN || errno == ENOMEM) && wait_ms <= 640; wait_ms *= 2) {
-        usleep(static_cast<useconds_t>(wait_ms) * 1000);
+    // The run's time starts again with each try.
+    const pid_t pid = retry_fork([&start](int wait_ms) {
+        pause_ms(wait_ms);
         start = std::chrono::steady_clock::now();
-        pid = fork();
-    }
+    });
     if (pid < 0) {
         outcome.start_failure = std::string("cannot start a run: ") + std::strerror(errno);
         return outcome;

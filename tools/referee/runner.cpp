@@ -18,6 +18,7 @@
 #include <set>
 
 #include "capture.h"
+#include "retry_fork.h"
 #include "runner_protocol.h"
 
 namespace referee {
@@ -106,13 +107,12 @@ std::string Runner::start() {
     sigset_t none;
     sigemptyset(&none);
     std::unique_lock lock(runner_pids_mutex);
-    pid_t pid = fork();
-    for (int wait_ms = 10; pid < 0 && (errno == EAGAIN || errno == ENOMEM) && wait_ms <= 640; wait_ms *= 2) {
+    // Held over each fork, not over the waits, so that other threads go on.
+    const pid_t pid = retry_fork([&lock](int wait_ms) {
         lock.unlock();
-        usleep(static_cast<useconds_t>(wait_ms) * 1000);
+        pause_ms(wait_ms);
         lock.lock();
-        pid = fork();
-    }
+    });
     if (pid == 0) {
         // Out of the referee's process group: a Ctrl-C is the referee's to handle.
         setpgid(0, 0);

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "retry_fork.h"
 #include "runner.h"
 #include "runner_protocol.h"
 
@@ -151,11 +152,7 @@ bool run_once(const std::string &program, const std::string &work_dir, std::vect
     int report[2] = {-1, -1};
     if (fds.size() == 3 && pipe2(report, O_CLOEXEC) != 0) reply.start_errno = errno;
     if (fds.size() == 3 && !reply.start_errno) {
-        pid = fork();
-        for (int wait_ms = 10; pid < 0 && (errno == EAGAIN || errno == ENOMEM) && wait_ms <= 640; wait_ms *= 2) {
-            usleep(static_cast<useconds_t>(wait_ms) * 1000);
-            pid = fork();
-        }
+        pid = retry_fork();
         if (pid == 0) exec_program(program, work_dir, fds, report[1]);
         if (pid < 0) reply.start_errno = errno;
     } else if (!reply.start_errno) {
