@@ -137,15 +137,12 @@ Options parse_options(int argc, char **argv) {
     if (!replay.empty()) {
         options.replay_file = replay[0];
         if (replay.size() == 2) {
-            // Digits only: no sign, no fraction, no exponent, and within an int.
-            const std::string &number = replay[1];
-            const bool digits =
-                !number.empty() && number.size() <= 10 && number.find_first_not_of("0123456789") == std::string::npos;
-            const long long game = digits ? std::stoll(number) : 0;
-            if (game < 1 || game > std::numeric_limits<int>::max())
-                usage_error("--replay: " + escaped(number) + " is not a game number (1 to " +
+            // A whole number from 1 within an int: no fraction, exponent or sign.
+            const std::optional<int> game = parse_int(replay[1]);
+            if (!game || *game < 1)
+                usage_error("--replay: " + escaped(replay[1]) + " is not a game number (1 to " +
                             std::to_string(std::numeric_limits<int>::max()) + ")");
-            options.replay_game = static_cast<int>(game);
+            options.replay_game = *game;
         }
         if (!options.players.empty()) usage_error("--replay takes no players");
         if (options.adjudicate > 0) usage_error("--replay takes no --adjudicate");

@@ -1,29 +1,21 @@
 #include "shard.h"
 
-#include <charconv>
 #include <string_view>
 
+#include "text.h"
+
 namespace referee {
-
-namespace {
-
-bool parse_number(std::string_view text, int &value) {
-    const char *const end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return !text.empty() && error == std::errc() && stop == end;
-}
-
-}  // namespace
 
 std::optional<Shard> parse_shard(const std::string &text, std::string *problem) {
     const std::string_view view(text);
     const std::size_t slash = view.find('/');
-    Shard shard;
-    if (slash == std::string_view::npos || !parse_number(view.substr(0, slash), shard.index) ||
-        !parse_number(view.substr(slash + 1), shard.count)) {
+    const std::optional<int> index = parse_int(view.substr(0, slash));
+    const std::optional<int> count = slash == std::string_view::npos ? std::nullopt : parse_int(view.substr(slash + 1));
+    if (!index || !count) {
         *problem = "--shard takes K/N, such as 2/4, not " + text;
         return std::nullopt;
     }
+    const Shard shard{*index, *count};
     if (shard.count < 1 || shard.index < 1 || shard.index > shard.count) {
         *problem = "--shard " + text + ": K must be from 1 to N";
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace referee {
@@ -31,6 +32,14 @@ std::string escaped(std::string_view text) {
         }
     }
     return shown;
+}
+
+std::optional<int> parse_int(std::string_view text) {
+    int value = 0;
+    const char *const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return value;
 }
 
 }  // namespace referee
