@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "exact/analysis.h"
-#include "exact/book.h"
 #include "exact/engine_solve.h"
 #include "zel.h"
 
@@ -59,13 +58,7 @@ HintLines exact_hint_lines(int value) {
 std::string hint_text(const Cells &cells, int side, std::chrono::milliseconds time,
                       std::chrono::milliseconds exact_time) {
     const std::string symbol(1, piece_symbol(side));
-    // Exact when the book has the position or the solver finishes in time.
-    std::optional<std::array<int, COLUMNS>> exact = perfect_book().values(cells);
-    if (!exact && exact_time.count() > 0) {
-        const ColumnValues solved = solve_columns(cells, side, exact_time);
-        if (solved.complete) exact = solved.values;
-    }
-    if (exact)
+    if (const auto exact = exact_columns(cells, side, exact_time))
         return "exact values for " + symbol + " with perfect play (win or loss in n moves of the winner):\n" +
                columns_text(cells, *exact, exact_hint_lines);
 

@@ -23,6 +23,14 @@ std::string verdict(int best, int played) {
 
 }  // namespace
 
+std::optional<std::array<int, COLUMNS>> exact_columns(const Cells &cells, int side, std::chrono::milliseconds budget) {
+    if (auto known = perfect_book().values(cells)) return known;
+    if (budget.count() <= 0) return std::nullopt;
+    const ColumnValues solved = solve_columns(cells, side, budget);
+    if (!solved.complete) return std::nullopt;
+    return solved.values;
+}
+
 std::string exact_value_words(int value) {
     const int plies = signed_plies(value);
     if (plies == 0) return "draw";
@@ -48,12 +56,7 @@ std::string analysis_text(const GameRecord &record, std::chrono::milliseconds ti
     std::vector<std::optional<std::array<int, COLUMNS>>> values(moves.size());
     for (std::size_t i = moves.size(); i-- > 0;) {
         const int mover = (i % 2 == 0) ? first_side : 3 - first_side;
-        if (auto known = perfect_book().values(positions[i])) {
-            values[i] = known;
-            continue;
-        }
-        const ColumnValues solved = solve_columns(positions[i], mover, time);
-        if (solved.complete) values[i] = solved.values;
+        values[i] = exact_columns(positions[i], mover, time);
     }
 
     std::string text = "analysis with perfect play, for the side to move (win or loss in n moves of the winner):\n";

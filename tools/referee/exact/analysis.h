@@ -2,9 +2,12 @@
 // value of the position under perfect play or threw some of it away.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 
+#include "../board.h"
 #include "../record.h"
 
 namespace referee {
@@ -15,6 +18,11 @@ constexpr std::chrono::seconds ANALYSIS_TIME{10};
 
 // Uses this process's own engine: one thread only. The record must check.
 std::string analysis_text(const GameRecord &record, std::chrono::milliseconds time = ANALYSIS_TIME);
+
+// Every column's exact value for `side` to move: the book's, else the
+// solver's when it finishes within `budget` (no time: the book's alone).
+// Uses this process's own engine.
+std::optional<std::array<int, COLUMNS>> exact_columns(const Cells &cells, int side, std::chrono::milliseconds budget);
 
 // An exact value for the side to move as a person reads it: "win in 3"
 // (moves of the winner, as in the hints), "loss in 12", "draw".
