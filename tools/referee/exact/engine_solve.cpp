@@ -18,6 +18,16 @@ void poll_deadline() {
     if (steady::now() >= deadline) zel_stop_search();
 }
 
+// The engine's game of the position, stopped once `budget` has passed;
+// without one, never.
+void start_engine_for_solve(const Cells &cells, std::optional<std::chrono::milliseconds> budget) {
+    start_engine_game(cells);
+    if (budget)
+        stop_engine_after(*budget);
+    else
+        zel_set_poll(nullptr, 0);
+}
+
 }  // namespace
 
 void start_engine_game(const Cells &cells) {
@@ -35,11 +45,7 @@ void stop_engine_after(std::chrono::milliseconds budget) {
 }
 
 ColumnValues solve_columns(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {
-    start_engine_game(cells);
-    if (budget)
-        stop_engine_after(*budget);
-    else
-        zel_set_poll(nullptr, 0);
+    start_engine_for_solve(cells, budget);
     ColumnValues result;
     result.complete = zel_solve_columns(side - 1, result.values.data());
     // The solver's table stays for the next solve.
@@ -48,11 +54,7 @@ ColumnValues solve_columns(const Cells &cells, int side, std::optional<std::chro
 }
 
 std::optional<int> solve_position(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {
-    start_engine_game(cells);
-    if (budget)
-        stop_engine_after(*budget);
-    else
-        zel_set_poll(nullptr, 0);
+    start_engine_for_solve(cells, budget);
     int value = 0;
     const bool complete = zel_solve_position(side - 1, &value);
     zel_finish_game();
