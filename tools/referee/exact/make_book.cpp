@@ -34,15 +34,13 @@ constexpr int BOOK_SOLVER_MEGABYTES = 512;
     std::exit(1);
 }
 
-Cells position_of(const std::string &moves) {
+Position position_of(const std::string &moves) {
     std::string problem;
     const auto columns = parse_moves(moves, &problem);
     const auto position = columns ? position_after(*columns, &problem) : std::nullopt;
     if (!position) fail(moves + ": " + problem);
-    return position->cells;
+    return *position;
 }
-
-int side_to_move(const std::string &moves) { return moves.size() % 2 ? 2 : 1; }
 
 struct Line {
     std::string moves;
@@ -56,7 +54,7 @@ Line read_line(const std::string &text) {
     Line line;
     std::istringstream(text) >> line.moves;
     if (line.moves == ".") line.moves.clear();
-    line.values = *book->values(position_of(line.moves));
+    line.values = *book->values(position_of(line.moves).cells);
     return line;
 }
 
@@ -64,7 +62,8 @@ void solve_lines() {
     zel_set_solver_memory(BOOK_SOLVER_MEGABYTES);
     for (std::string moves; std::getline(std::cin, moves);) {
         if (moves == ".") moves.clear();
-        const ColumnValues solved = solve_columns(position_of(moves), side_to_move(moves), std::nullopt);
+        const Position position = position_of(moves);
+        const ColumnValues solved = solve_columns(position.cells, position.side_to_move, std::nullopt);
         std::cout << book_line(moves, solved.values) << std::endl;
     }
 }
@@ -73,8 +72,7 @@ void next_positions() {
     std::set<std::string> seen;
     for (std::string text; std::getline(std::cin, text);) {
         const Line line = read_line(text);
-        const Cells cells = position_of(line.moves);
-        const int side = side_to_move(line.moves);
+        const auto [cells, side] = position_of(line.moves);
         const int best = *std::max_element(line.values.begin(), line.values.end());
         for (int c = 0; c < COLUMNS; ++c) {
             if (line.values[static_cast<std::size_t>(c)] != best) continue;
@@ -114,7 +112,10 @@ void root_line() {
     for (int c = 0; c < COLUMNS; ++c) {
         auto &value = values[static_cast<std::size_t>(c)];
         if (!value) value = values[static_cast<std::size_t>(COLUMNS - 1 - c)];
-        if (!value) value = root_value(*solve_position(position_of(std::string(1, column_digit(c))), 2, std::nullopt));
+        if (!value) {
+            const Position opened = position_of(std::string(1, column_digit(c)));
+            value = root_value(*solve_position(opened.cells, opened.side_to_move, std::nullopt));
+        }
         line[static_cast<std::size_t>(c)] = *value;
     }
     std::cout << book_line("", line) << "\n";
