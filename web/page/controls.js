@@ -99,13 +99,13 @@ export class Controls {
         this.checkBudgetField();
     }
 
-    // The fields of the board and the players set to those of `game`.
+    // The fields of the board and who plays first set to those of `game`;
+    // the mode follows the game shown at every render.
     showGame(game) {
         const e = this.element;
         e.width.value = String(game.width);
         e.height.value = String(game.height);
         e.num.value = String(game.num);
-        e.mode.value = game.mode;
         if (game.mode === 'engine') e.first.value = game.human === 0 ? 'human' : 'engine';
         this.markField(e.boardError, this.boardFields(), null, '');
     }
