@@ -2,9 +2,9 @@
 // finishes within the time per move, the engine's estimate where it does
 // not, and the level Perfect.
 import { expect, test } from '@playwright/test';
-import { clickColumn, engineMoves, engineRequests, hintsDone, newGame, openPage, screenshot, settled } from './helpers.mjs';
-
-const replies = (page, kind) => page.evaluate((kind) => window.engineReplies.filter((reply) => reply.kind === kind), kind);
+import {
+    clickColumn, engineMoves, engineReplies, engineRequests, hintsDone, newGame, openPage, screenshot, settled,
+} from './helpers.mjs';
 
 // The row above the board: per column its lines, whether it is marked best
 // and whether it is marked exact.
@@ -45,9 +45,9 @@ test('exact hints: a forced win in 2 on its column, the length of every loss on 
         /, win in 2 moves \(exact\)$/,
     );
     // The estimate came first, at level 3, then the solver's values.
-    const [estimate] = await replies(page, 'hint');
+    const [estimate] = await engineReplies(page, 'hint');
     expect(estimate.level).toBe(3);
-    const [solved] = await replies(page, 'exact');
+    const [solved] = await engineReplies(page, 'exact');
     expect(solved.budget_ran_out).toBe(false);
     expect(solved.values[3]).toMatchObject({ kind: 'win', amount: 2 });
     await screenshot(page, testInfo, 'exact-hints.png');
@@ -79,7 +79,7 @@ test('where the solver does not finish in time, the hints are the engine\'s esti
     expect(hints.every((hint) => /^[+\u2212]?\d+$/.test(hint.lines[0]))).toBe(true);
     const [solve] = await engineRequests(page, 'exact');
     expect(solve.budget_ms).toBeLessThanOrEqual(100);
-    const [reply] = await replies(page, 'exact');
+    const [reply] = await engineReplies(page, 'exact');
     expect(reply).toMatchObject({ values: null, budget_ran_out: true, too_large: false });
     await screenshot(page, testInfo, 'estimate-hints.png');
 

@@ -64,6 +64,9 @@ export const engineRequests = (page, kind) =>
 
 export const hintRequests = (page) => engineRequests(page, 'hint');
 
+export const engineReplies = (page, kind) =>
+    page.evaluate((kind) => window.engineReplies.filter((reply) => reply.kind === kind), kind);
+
 // Waits until the hints are shown, or said to be missing, and the engine
 // no longer looks for exact values.
 export const hintsDone = (page) =>
@@ -74,14 +77,14 @@ export async function hintsAnswered(page, moves) {
     await expect
         .poll(async () => {
             const request = (await hintRequests(page)).at(-1);
-            const reply = await page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'hint').at(-1));
+            const reply = (await engineReplies(page, 'hint')).at(-1);
             return request && reply && reply.id === request.id ? request.game.moves : null;
         })
         .toEqual(moves);
     await hintsDone(page);
 }
 
-export const engineMoves = (page) => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'move'));
+export const engineMoves = (page) => engineReplies(page, 'move');
 
 export const statusState = (page) => page.locator('#status').getAttribute('data-state');
 
@@ -100,7 +103,7 @@ export async function newGame(page, { width, height, num, first = 'human', level
     await page.selectOption('#first', first);
     if (level !== undefined) await page.selectOption('#level', String(level));
     if (budget !== undefined) await page.fill('#budget', String(budget));
-    const setUps = () => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'position').length);
+    const setUps = async () => (await engineReplies(page, 'position')).length;
     const before = await setUps();
     await page.click('#new-game');
     // The board takes clicks once the engine has set up the new game, which

@@ -2,11 +2,11 @@
 // there, worked out in the worker after every move within the time budget.
 import { expect, test } from '@playwright/test';
 import {
-    clickColumn, hintRequests, hintsAnswered, hintsDone, moveString, newGame, openPage, readBoard, screenshot, statusState,
+    clickColumn, engineReplies, hintRequests, hintsAnswered, hintsDone, moveString, newGame, openPage, readBoard, screenshot,
+    statusState,
 } from './helpers.mjs';
 
-const replies = (page, kind) => page.evaluate((kind) => window.engineReplies.filter((reply) => reply.kind === kind), kind);
-const hintReplies = (page) => replies(page, 'hint');
+const hintReplies = (page) => engineReplies(page, 'hint');
 
 // The row above the board: per column its lines and whether it is marked
 // best, or null when the row is hidden.
@@ -88,7 +88,7 @@ test('hints show wins, losses and scores above the columns, again after every mo
         expect(await hintRequests(page)).toHaveLength(asked + 1);
         const reply = (await hintReplies(page)).at(-1);
         expect(reply.level).toBe(3);
-        const solved = (await replies(page, 'exact')).at(-1);
+        const solved = (await engineReplies(page, 'exact')).at(-1);
         expect(solved.id).toBeGreaterThan(reply.id);
         expect((await shownHints(page)).map((hint) => hint.lines)).toEqual((solved.values ?? reply.values).map(linesOf));
     }
