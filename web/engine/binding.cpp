@@ -128,9 +128,11 @@ int zelweb_solve_columns(int player, int budget_ms) {
     budget_ran_out = false;
     forget_column_values();
     if (!game_set_up || budget_ms < 1) return -1;
-    if (!zelweb_solver_takes_board() || game_over()) return 0;
+    // A game over has nothing to find; the solver would give a full board as known.
+    if (game_over()) return 0;
     start_budget(budget_ms);
     int values[ZELWEB_MAX_SIDE];
+    // A board too large for the solver is refused at once, as one not solved in time.
     if (!zel_solve_columns(player, values)) return 0;
     std::copy(values, values + game_width(), column_values);
     return 1;
@@ -149,9 +151,10 @@ int zelweb_choose_perfect_move(int player, int budget_ms, int random) {
     if (!game_set_up || budget_ms < 1 || random < 0 || game_over()) return -1;
     int values[ZELWEB_MAX_SIDE];
     // The solver first, with half the budget; then the search level by
-    // level with what is left of it.
+    // level with what is left of it, or with all of it when the board is too
+    // large for the solver, which refuses it at once.
     start_budget(std::max(1, budget_ms / 2));
-    bool exact = zelweb_solver_takes_board() && zel_solve_columns(player, values);
+    const bool exact = zel_solve_columns(player, values);
     if (!exact) {
         extend_budget(budget_ms);
         perfect_level = value_level_by_level(player, ZEL_MAX_LEVEL, values);
