@@ -39,6 +39,9 @@ struct Shape {
     Word bottom;  // the bottom cell of every column
     Word board;   // every cell, no spare bit
     Word column_bottom[MAX_COLUMNS];
+    // The rows of the height's parity: a column with an even number of
+    // empty cells has its lowest empty cell in one of them.
+    Word height_parity_rows;
     // Which directions can hold a line at all; the others are skipped, which
     // also keeps every shift below the word's width.
     bool vertical, horizontal, diagonal;
@@ -62,6 +65,8 @@ void set_shape(int width, int height, int num) {
         s.bottom |= s.column_bottom[c];
         s.board |= column_cells << (c * (height + 1));
     }
+    s.height_parity_rows = 0;
+    for (int r = height % 2; r < height; r += 2) s.height_parity_rows |= s.bottom << r;
     s.vertical = num <= height;
     s.horizontal = num <= width;
     s.diagonal = num <= width && num <= height;
@@ -120,6 +125,46 @@ struct Position {
         const Word two_after = (stones >> shift) & (stones >> 2 * shift);
         return (two_before & ((stones << 3 * shift) | (stones >> shift))) |
                (two_after & ((stones >> 3 * shift) | (stones << shift)));
+    }
+
+    // Whether `stones` hold a whole line.
+    static bool has_line(Word stones) {
+        const Shape<Word> &s = shape<Word>;
+        return (s.vertical && has_run(stones, 1)) || (s.horizontal && has_run(stones, s.height + 1)) ||
+               (s.diagonal && (has_run(stones, s.height) || has_run(stones, s.height + 2)));
+    }
+    static bool has_run(Word stones, int shift) {
+        if constexpr (Num == 4) {
+            const Word pairs = stones & (stones >> shift);
+            return (pairs & (pairs >> 2 * shift)) != 0;
+        } else {
+            Word run = stones;
+            for (int a = 1; a < num(); ++a) run &= stones >> (a * shift);
+            return run != 0;
+        }
+    }
+
+    Word empty_cells() const { return shape<Word>.board & ~mask; }
+    // Whether a line free of the other side's pieces is left, which the
+    // side could still complete.
+    bool own_line_open() const { return has_line(mine | empty_cells()); }
+    bool opponent_line_open() const { return has_line((mine ^ mask) | empty_cells()); }
+
+    // An upper bound on the value for the side to move when every column
+    // has an even number of empty cells. The opponent can then answer each
+    // move on top of it, in the same column, to the end of the board, which
+    // leaves the side to move the empty cells in the rows of the height's
+    // parity and the opponent the others. When the side to move's share
+    // holds no line it never completes one: at most 0, and -1 when the
+    // opponent's share holds a line (completed at the latest with the
+    // board's last piece). NO_BOUND otherwise.
+    static constexpr int NO_BOUND = 1 << 20;
+    int follow_up_bound() const {
+        const Shape<Word> &s = shape<Word>;
+        if (playable() & ~s.height_parity_rows) return NO_BOUND;
+        const Word empty = empty_cells();
+        if (has_line(mine | (empty & s.height_parity_rows))) return NO_BOUND;
+        return has_line((mine ^ mask) | (empty & ~s.height_parity_rows)) ? -1 : 0;
     }
 
     Word own_winning_cells() const { return winning_cells(mine, mask); }

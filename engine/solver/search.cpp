@@ -16,10 +16,35 @@ namespace {
 // nanoseconds, so a poll comes within a few microseconds of its time.
 constexpr std::int64_t NODES_PER_CLOCK_READ = 256;
 
-// Positions with this many empty cells or fewer are searched without the
-// table: their searches are small, and a probe that misses the cache costs
-// more than the search it saves (measured on 7 x 6).
-constexpr int TABLE_HORIZON = 10;
+// Which table keeps a position's bounds, by its empty cells: the main one
+// for many, the near one (in the cache) for fewer, and none for the last
+// few, whose searches cost less than a probe (measured on 7 x 6).
+constexpr int MAIN_TABLE_FROM = 11;
+constexpr int NEAR_TABLE_FROM = 6;
+// Before any child is searched, the children's entries are read for a
+// refutation the table already knows. The read waits for main memory, so
+// it is done only where the subtrees are large (measured on 7 x 6).
+constexpr int CHILD_CHECK_FROM = 16;
+
+const Table *table_for(int empty_cells) {
+    if (empty_cells >= MAIN_TABLE_FROM) return &table;
+    if (empty_cells >= NEAR_TABLE_FROM) return &near_table;
+    return nullptr;
+}
+
+// The search window, narrowed by bounds on the value. Each call says
+// whether the window closed; the bound is then the value to return.
+struct Window {
+    int alpha, beta;
+    bool at_most(int upper) {
+        if (beta > upper) beta = upper;
+        return alpha >= beta;
+    }
+    bool at_least(int lower) {
+        if (alpha < lower) alpha = lower;
+        return alpha >= beta;
+    }
+};
 
 void poll() {
     if (!poll_callback) return;
@@ -40,72 +65,67 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
     if (++nodes % NODES_PER_CLOCK_READ == 0) poll();
     if (stopped) return 0;
 
-    // The entry is on its way from memory while the moves are worked out.
+    const int width = shape<Word>.width;
+    const int empty_cells = shape<Word>.cells - position.moves;
+    const Table *const own_table = table_for(empty_cells);
+    const Table *const child_table = table_for(empty_cells - 1);
+    // The entries are on their way from memory while the moves are worked
+    // out.
     const Word key = position.key();
-    const bool use_table = shape<Word>.cells - position.moves > TABLE_HORIZON;
-    if (use_table) prefetch(key);
-
-    const int cells = shape<Word>.cells;
-    const int moves = position.moves;
+    if (own_table) prefetch(*own_table, key);
     const Word candidates = position.non_losing_moves();
-    if (!candidates) return -(cells - moves - 1);  // the opponent's next piece completes a line
+    if (!candidates) return -(empty_cells - 1);  // the opponent's next piece completes a line
+    Word child_keys[MAX_COLUMNS];                // by column, for the candidates
+    if (child_table)
+        for (int column = 0; column < width; ++column)
+            if (const Word cell = candidates & Position<Word, Num>::column_mask(column)) {
+                child_keys[column] = position.after(column, cell).key();
+                prefetch(*child_table, child_keys[column]);
+            }
     // With two pieces left and a move that loses at once ruled out, nobody
     // completes a line any more.
-    if (moves >= cells - 2) return 0;
+    if (empty_cells <= 2) return 0;
 
+    Window window{alpha, beta};
     // No line is completed by the opponent's next piece, nor by this one.
-    const int lowest = -(cells - moves - 3);
-    const int highest = cells - moves - 2;
-    if (alpha < lowest) {
-        alpha = lowest;
-        if (alpha >= beta) return alpha;
-    }
-    if (beta > highest) {
-        beta = highest;
-        if (alpha >= beta) return beta;
-    }
+    if (window.at_least(-(empty_cells - 3))) return window.alpha;
+    if (window.at_most(empty_cells - 2)) return window.beta;
+    // A side without a line left open cannot win.
+    if (window.beta > 0 && !position.own_line_open() && window.at_most(0)) return window.beta;
+    if (window.alpha < 0 && !position.opponent_line_open() && window.at_least(0)) return window.alpha;
+    if (window.at_most(position.follow_up_bound())) return window.beta;
+
+    const Known known = own_table ? probe(*own_table, key) : NOTHING_KNOWN;
+    if (window.at_most(known.upper)) return window.beta;
+    if (window.at_least(known.lower)) return window.alpha;
 
     MoveOrder<Word> order;
     order_moves(position, candidates, order);
-    const Known known = use_table ? probe(key) : NOTHING_KNOWN;
-    if (beta > known.upper) {
-        beta = known.upper;
-        if (alpha >= beta) return beta;
-    }
-    if (alpha < known.lower) {
-        alpha = known.lower;
-        if (alpha >= beta) return alpha;
-    }
     order.bring_first(known.best_column);
+    const auto refuted_by = [&](int value, int column) {
+        if (own_table) store_lower(*own_table, key, empty_cells, value, column);
+        return value;
+    };
 
-    // The children's entries are fetched together, while the first child
-    // is searched.
-    Position<Word, Num> children[MAX_COLUMNS];
-    for (int i = 0; i < order.count; ++i) {
-        children[i] = position.after(order.moves[i].column, order.moves[i].cell);
-        prefetch(children[i].key());
-    }
-    // A child that the table already knows to refute this position ends
-    // the search before any child is searched.
-    if (use_table && cells - moves - 1 > TABLE_HORIZON)
+    // A child known to refute the position ends the search at once; one
+    // known to be no better than alpha is not searched.
+    bool known_no_better[MAX_COLUMNS] = {};
+    if (child_table && empty_cells >= CHILD_CHECK_FROM)
         for (int i = 0; i < order.count; ++i) {
-            const int value = -probe(children[i].key()).upper;
-            if (value >= beta) {
-                store_lower(key, cells - moves, value, order.moves[i].column);
-                return value;
-            }
+            const Known child = probe(*child_table, child_keys[order.moves[i].column]);
+            if (-child.upper >= window.beta) return refuted_by(-child.upper, order.moves[i].column);
+            known_no_better[i] = -child.lower <= window.alpha;
         }
     for (int i = 0; i < order.count; ++i) {
-        const int value = -negamax(children[i], -beta, -alpha);
+        if (known_no_better[i]) continue;
+        const Position<Word, Num> child = position.after(order.moves[i].column, order.moves[i].cell);
+        const int value = -negamax(child, -window.beta, -window.alpha);
         if (stopped) return 0;  // nothing found after a stop goes into the table
-        if (value >= beta) {
-            if (use_table) store_lower(key, cells - moves, value, order.moves[i].column);
-            return value;
-        }
-        if (value > alpha) alpha = value;
+        if (value >= window.beta) return refuted_by(value, order.moves[i].column);
+        window.at_least(value);
     }
-    if (use_table) store_upper(key, cells - moves, alpha);
-    return alpha;
+    if (own_table) store_upper(*own_table, key, empty_cells, window.alpha);
+    return window.alpha;
 }
 
 }  // namespace

@@ -11,11 +11,16 @@
 namespace zel::solver {
 
 Table table;
+Table near_table;
 std::int64_t table_megabytes = 64;
 
 namespace {
 
 constexpr std::int64_t CACHE_LINE = 64;
+
+// The near table's size, a quarter of the smallest memory setting: it stays
+// in a core's own cache (on 7 x 6, 128 KB and 512 KB were no faster).
+constexpr std::int64_t NEAR_TABLE_BYTES = std::int64_t{256} << 10;
 
 // From `block` to the next multiple of `boundary`, a power of two.
 std::int64_t bytes_to_boundary(const void *block, std::int64_t boundary) {
@@ -55,7 +60,11 @@ void prepare_table(int width, int height, int num, std::int64_t bucket_bytes) {
     }
     // A zeroed entry holds no bound (table.h).
     std::memset(table.buckets, 0, static_cast<std::size_t>(bytes));
-    table.bucket_count = bytes / bucket_bytes;
+    const std::int64_t near_buckets = NEAR_TABLE_BYTES / bucket_bytes;
+    table.bucket_count = bytes / bucket_bytes - near_buckets;
+    // Right after the main table's last bucket, so aligned as its buckets are.
+    near_table.buckets = static_cast<char *>(table.buckets) + table.bucket_count * bucket_bytes;
+    near_table.bucket_count = near_buckets;
     table.width = width;
     table.height = height;
     table.num = num;
@@ -64,6 +73,7 @@ void prepare_table(int width, int height, int num, std::int64_t bucket_bytes) {
 void release_table() {
     std::free(table.block);
     table = Table{};
+    near_table = Table{};
 }
 
 }  // namespace zel::solver

@@ -1,4 +1,4 @@
-// The transposition table of the exact search: bounds on the values of
+// The transposition tables of the exact search: bounds on the values of
 // positions already searched, by key. A position's value does not depend on
 // how it was reached, so the table outlives a solve: it serves later solves
 // on the same shape, after a move or in another game, until a solve on
@@ -40,11 +40,15 @@ struct Table {
     std::int64_t bytes = 0;
     int width = 0, height = 0, num = 0;  // the shape the entries are for
 };
+// The memory setting is one block: most of it the main table, and the rest,
+// at its end, a small table for positions near the end of the board, small
+// enough to stay in the processor's cache (it has no block of its own).
 extern Table table;
+extern Table near_table;
 extern std::int64_t table_megabytes;
 
-// Makes the table ready for a solve on this shape: allocated at the size of
-// the memory setting, and cleared when it held another shape.
+// Makes the tables ready for a solve on this shape: allocated at the size of
+// the memory setting, and cleared when they held another shape.
 void prepare_table(int width, int height, int num, std::int64_t bucket_bytes);
 void release_table();
 
@@ -57,10 +61,10 @@ inline std::uint64_t mix(Word key) {
 }
 
 template <class Word>
-inline Bucket<Word> &bucket_for(Word key) {
-    const auto index = static_cast<std::uint64_t>(
-        (static_cast<Word128>(mix(key)) * static_cast<std::uint64_t>(table.bucket_count)) >> 64);
-    return static_cast<Bucket<Word> *>(table.buckets)[index];
+inline Bucket<Word> &bucket_for(const Table &t, Word key) {
+    const auto index =
+        static_cast<std::uint64_t>((static_cast<Word128>(mix(key)) * static_cast<std::uint64_t>(t.bucket_count)) >> 64);
+    return static_cast<Bucket<Word> *>(t.buckets)[index];
 }
 
 // What the table knows of a position; a column of -1 for no move known.
@@ -70,8 +74,8 @@ struct Known {
 constexpr Known NOTHING_KNOWN{NO_LOWER_BOUND, NO_UPPER_BOUND, -1};
 
 template <class Word>
-inline Known probe(Word key) {
-    const Bucket<Word> &bucket = bucket_for(key);
+inline Known probe(const Table &t, Word key) {
+    const Bucket<Word> &bucket = bucket_for(t, key);
     const Entry<Word> *entry = bucket.kept.key == key ? &bucket.kept : bucket.last.key == key ? &bucket.last : nullptr;
     if (!entry) return NOTHING_KNOWN;
     return Known{entry->lower_plus + NO_LOWER_BOUND, NO_UPPER_BOUND - entry->upper_minus, entry->best_plus - 1};
@@ -79,15 +83,15 @@ inline Known probe(Word key) {
 
 // The bucket's memory line on its way to the cache, for a probe soon.
 template <class Word>
-inline void prefetch(Word key) {
-    __builtin_prefetch(&bucket_for(key));
+inline void prefetch(const Table &t, Word key) {
+    __builtin_prefetch(&bucket_for(t, key));
 }
 
 // The entry that a bound on the position goes into: its own, or a fresh
 // one in the place of the position with fewer empty cells.
 template <class Word>
-inline Entry<Word> &entry_to_store(Word key, int empty_cells) {
-    Bucket<Word> &bucket = bucket_for(key);
+inline Entry<Word> &entry_to_store(const Table &t, Word key, int empty_cells) {
+    Bucket<Word> &bucket = bucket_for(t, key);
     if (bucket.kept.key == key) return bucket.kept;
     if (bucket.last.key == key) return bucket.last;
     Entry<Word> &entry = empty_cells >= bucket.kept.empty_cells ? bucket.kept : bucket.last;
@@ -97,15 +101,15 @@ inline Entry<Word> &entry_to_store(Word key, int empty_cells) {
 }
 
 template <class Word>
-inline void store_lower(Word key, int empty_cells, int lower, int best_column) {
-    Entry<Word> &entry = entry_to_store(key, empty_cells);
+inline void store_lower(const Table &t, Word key, int empty_cells, int lower, int best_column) {
+    Entry<Word> &entry = entry_to_store(t, key, empty_cells);
     entry.lower_plus = static_cast<std::uint8_t>(lower - NO_LOWER_BOUND);
     entry.best_plus = static_cast<std::uint8_t>(best_column + 1);
 }
 
 template <class Word>
-inline void store_upper(Word key, int empty_cells, int upper) {
-    Entry<Word> &entry = entry_to_store(key, empty_cells);
+inline void store_upper(const Table &t, Word key, int empty_cells, int upper) {
+    Entry<Word> &entry = entry_to_store(t, key, empty_cells);
     entry.upper_minus = static_cast<std::uint8_t>(NO_UPPER_BOUND - upper);
 }
 
