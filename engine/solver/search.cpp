@@ -19,11 +19,11 @@ constexpr std::int64_t NODES_PER_CLOCK_READ = 256;
 // Which table keeps a position's bounds, by its empty cells: the main one
 // for many, the near one (in the cache) for fewer, and none for the last
 // few, whose searches cost less than a probe (measured on 7 x 6).
-constexpr int MAIN_TABLE_FROM = 11;
+constexpr int MAIN_TABLE_FROM = 16;
 constexpr int NEAR_TABLE_FROM = 6;
 // Before any child is searched, the children's entries are read for a
-// refutation the table already knows. The read waits for main memory, so
-// it is done only where the subtrees are large (measured on 7 x 6).
+// refutation the table already knows: only where the subtrees are large,
+// as it costs more than it saves below (measured on 7 x 6).
 constexpr int CHILD_CHECK_FROM = 16;
 
 const Table *table_for(int empty_cells) {

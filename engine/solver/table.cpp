@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +19,11 @@ namespace {
 
 constexpr std::int64_t CACHE_LINE = 64;
 
-// The near table's size, a quarter of the smallest memory setting: it stays
-// in a core's own cache (on 7 x 6, 128 KB and 512 KB were no faster).
-constexpr std::int64_t NEAR_TABLE_BYTES = std::int64_t{256} << 10;
+// The near table's size, at most a quarter of the memory setting: small
+// enough to stay in the processor's cache, where a probe takes a seventh of
+// one in main memory (measured: 17 ns against 130 ns, on 7 x 6 the fastest
+// of 1 to 8 MB).
+constexpr std::int64_t NEAR_TABLE_BYTES = std::int64_t{4} << 20;
 
 // From `block` to the next multiple of `boundary`, a power of two.
 std::int64_t bytes_to_boundary(const void *block, std::int64_t boundary) {
@@ -60,7 +63,7 @@ void prepare_table(int width, int height, int num, std::int64_t bucket_bytes) {
     }
     // A zeroed entry holds no bound (table.h).
     std::memset(table.buckets, 0, static_cast<std::size_t>(bytes));
-    const std::int64_t near_buckets = NEAR_TABLE_BYTES / bucket_bytes;
+    const std::int64_t near_buckets = std::min(NEAR_TABLE_BYTES, bytes / 4) / bucket_bytes;
     table.bucket_count = bytes / bucket_bytes - near_buckets;
     // Right after the main table's last bucket, so aligned as its buckets are.
     near_table.buckets = static_cast<char *>(table.buckets) + table.bucket_count * bucket_bytes;

@@ -41,7 +41,7 @@ struct Table {
     int width = 0, height = 0, num = 0;  // the shape the entries are for
 };
 // The memory setting is one block: most of it the main table, and the rest,
-// at its end, a small table for positions near the end of the board, small
+// at its end, a small table for positions with fewer empty cells, small
 // enough to stay in the processor's cache (it has no block of its own).
 extern Table table;
 extern Table near_table;
