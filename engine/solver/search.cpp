@@ -149,19 +149,23 @@ int solve(const Position<Word, Num> &position) {
         const int k = completing_piece(value, cells);
         return (k - moves) % 2 == (value > 0 ? 1 : 0);
     };
+    bool first = true;
     while (lowest < highest) {
         while (!can_be(lowest)) ++lowest;
         while (!can_be(highest)) --highest;
         if (lowest >= highest) break;
-        // Halving, except that a probe on one side of 0 goes at least half
-        // way out to that side's end of the interval: the first probes ask
-        // whether the game is lost or won soon, which is quick to answer
-        // (fewer nodes, measured).
+        // The first probe asks who wins. Then halving, except that a probe
+        // on one side of 0 goes at least half way out to that side's end
+        // of the interval: it asks whether the game is lost or won soon,
+        // which is quick to answer (fewer nodes, measured).
         int probe_value = lowest + (highest - lowest) / 2;
-        if (probe_value <= 0 && lowest / 2 < probe_value)
+        if (first && lowest < 0 && highest > 0)
+            probe_value = 0;
+        else if (probe_value <= 0 && lowest / 2 < probe_value)
             probe_value = lowest / 2;
         else if (probe_value >= 0 && highest / 2 > probe_value)
             probe_value = highest / 2;
+        first = false;
         // Is the value above probe_value?
         const int value = negamax(position, probe_value, probe_value + 1);
         if (stopped) return 0;
