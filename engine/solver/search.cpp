@@ -21,10 +21,6 @@ constexpr std::int64_t NODES_PER_CLOCK_READ = 256;
 // few, whose searches cost less than a probe (measured on 7 x 6).
 constexpr int MAIN_TABLE_FROM = 16;
 constexpr int NEAR_TABLE_FROM = 6;
-// Before any child is searched, the children's entries are read for a
-// refutation the table already knows: only where the subtrees are large,
-// as it costs more than it saves below (measured on 7 x 6).
-constexpr int CHILD_CHECK_FROM = 16;
 
 const Table *table_for(int empty_cells) {
     if (empty_cells >= MAIN_TABLE_FROM) return &table;
@@ -68,19 +64,22 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
     const int width = shape<Word>.width;
     const int empty_cells = shape<Word>.cells - position.moves;
     const Table *const own_table = table_for(empty_cells);
-    const Table *const child_table = table_for(empty_cells - 1);
-    // The entries are on their way from memory while the moves are worked
-    // out.
+    // The entries are on their way while the moves are worked out. Where
+    // the children's are in main memory, they are fetched as well, and read
+    // before any child is searched, for a refutation the table already
+    // knows (in the cache, the fetches and reads cost more than they save;
+    // measured on 7 x 6).
+    const bool children_in_main_table = table_for(empty_cells - 1) == &table;
     const Word key = position.key();
     if (own_table) prefetch(*own_table, key);
     const Word candidates = position.non_losing_moves();
     if (!candidates) return -(empty_cells - 1);  // the opponent's next piece completes a line
     Word child_keys[MAX_COLUMNS];                // by column, for the candidates
-    if (child_table)
+    if (children_in_main_table)
         for (int column = 0; column < width; ++column)
             if (const Word cell = candidates & Position<Word, Num>::column_mask(column)) {
                 child_keys[column] = position.after(column, cell).key();
-                prefetch(*child_table, child_keys[column]);
+                prefetch(table, child_keys[column]);
             }
     // With two pieces left and a move that loses at once ruled out, nobody
     // completes a line any more.
@@ -110,9 +109,9 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
     // A child known to refute the position ends the search at once; one
     // known to be no better than alpha is not searched.
     bool known_no_better[MAX_COLUMNS] = {};
-    if (child_table && empty_cells >= CHILD_CHECK_FROM)
+    if (children_in_main_table)
         for (int i = 0; i < order.count; ++i) {
-            const Known child = probe(*child_table, child_keys[order.moves[i].column]);
+            const Known child = probe(table, child_keys[order.moves[i].column]);
             if (-child.upper >= window.beta) return refuted_by(-child.upper, order.moves[i].column);
             known_no_better[i] = -child.lower <= window.alpha;
         }
