@@ -74,8 +74,9 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
     if (own_table) prefetch(*own_table, key);
     const Word candidates = position.non_losing_moves();
     if (!candidates) return -(empty_cells - 1);  // the opponent's next piece completes a line
-    Word child_keys[MAX_COLUMNS];                // by column, for the candidates
-    if (children_in_main_table)
+    const bool forced = !(candidates & (candidates - 1));
+    Word child_keys[MAX_COLUMNS];  // by column, for the candidates
+    if (children_in_main_table && !forced)
         for (int column = 0; column < width; ++column)
             if (const Word cell = candidates & Position<Word, Num>::column_mask(column)) {
                 child_keys[column] = position.after(column, cell).key();
@@ -93,6 +94,15 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
     if (window.beta > 0 && !position.own_line_open() && window.at_most(0)) return window.beta;
     if (window.alpha < 0 && !position.opponent_line_open() && window.at_least(0)) return window.alpha;
     if (window.at_most(position.follow_up_bound())) return window.beta;
+
+    // A forced move is played without the table: its child keeps the
+    // bounds that matter, and the probe and the store cost more than they
+    // save (measured on 7 x 6).
+    if (forced) {
+        int column = 0;
+        while (!(candidates & Position<Word, Num>::column_mask(column))) ++column;
+        return -negamax(position.after(column, candidates), -window.beta, -window.alpha);
+    }
 
     const Known known = own_table ? probe(*own_table, key) : NOTHING_KNOWN;
     if (window.at_most(known.upper)) return window.beta;
