@@ -14,16 +14,18 @@ struct MoveOrder {
         Word cell;
         int column;
         int threats;
+        Word threat_cells;  // the cells of those threats, for the child
     };
     Move moves[MAX_COLUMNS];
     int count = 0;
 
     // Added in centre order; an insertion sort that keeps equals in the
     // order they came.
-    void add(Word cell, int column, int threats) {
+    void add(Word cell, int column, Word threat_cells) {
+        const int threats = popcount(threat_cells);
         int i = count++;
         for (; i > 0 && moves[i - 1].threats < threats; --i) moves[i] = moves[i - 1];
-        moves[i] = Move{cell, column, threats};
+        moves[i] = Move{cell, column, threats, threat_cells};
     }
 
     // Moves the move in `column`, if it is one (-1: none), to the front.
@@ -45,7 +47,7 @@ template <class Word, int Num>
     for (int i = 0; i < width; ++i) {
         const int column = column_order[i];  // the engine's, from the centre outwards
         const Word cell = candidates & Position<Word, Num>::column_mask(column);
-        if (cell) order.add(cell, column, position.threats_after(cell));
+        if (cell) order.add(cell, column, position.winning_cells_after(cell));
     }
 }
 

@@ -174,20 +174,21 @@ struct Position {
 
     // The moves after which the opponent cannot complete a line at once:
     // none when the opponent has two cells to complete one, only the block
-    // when it has one, and never the cell under one of its cells.
-    Word non_losing_moves() const {
+    // when it has one, and never the cell under one of its cells. Takes the
+    // opponent's winning cells, `opponent_winning_cells()`.
+    Word non_losing_moves(Word opponent_threats) const {
         Word moves = playable();
-        const Word threats = opponent_winning_cells();
-        const Word forced = moves & threats;
+        const Word forced = moves & opponent_threats;
         if (forced) {
             if (forced & (forced - 1)) return 0;
             moves = forced;
         }
-        return moves & ~(threats >> 1);
+        return moves & ~(opponent_threats >> 1);
     }
 
-    // How many cells would complete a line of the side to move after `move`.
-    int threats_after(Word move) const { return popcount(winning_cells(mine | move, mask | move)); }
+    // The cells that would complete a line of the side to move after
+    // `move`: in the position after it, the opponent's winning cells.
+    Word winning_cells_after(Word move) const { return winning_cells(mine | move, mask | move); }
 
     // The position after the side to move drops into `column`, the cell
     // being `move`; the other side is then to move.

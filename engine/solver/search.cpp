@@ -55,9 +55,10 @@ void poll() {
 // The value of `position` for the side to move when it lies in (alpha,
 // beta); otherwise an upper bound at most alpha or a lower bound at least
 // beta. The side to move cannot complete a line at once, which the caller
-// made sure of.
+// made sure of. `opponent_threats`: the position's opponent_winning_cells(),
+// which the caller mostly has already.
 template <class Word, int Num>
-int negamax(const Position<Word, Num> &position, int alpha, int beta) {
+int negamax(const Position<Word, Num> &position, int alpha, int beta, Word opponent_threats) {
     if (++nodes % NODES_PER_CLOCK_READ == 0) poll();
     if (stopped) return 0;
 
@@ -72,7 +73,7 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
     const bool children_in_main_table = table_for(empty_cells - 1) == &table;
     const Word key = position.key();
     if (own_table) prefetch(*own_table, key);
-    const Word candidates = position.non_losing_moves();
+    const Word candidates = position.non_losing_moves(opponent_threats);
     if (!candidates) return -(empty_cells - 1);  // the opponent's next piece completes a line
     const bool forced = !(candidates & (candidates - 1));
     Word child_keys[MAX_COLUMNS];  // by column, for the candidates
@@ -101,7 +102,8 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
     if (forced) {
         int column = 0;
         while (!(candidates & Position<Word, Num>::column_mask(column))) ++column;
-        return -negamax(position.after(column, candidates), -window.beta, -window.alpha);
+        const Position<Word, Num> child = position.after(column, candidates);
+        return -negamax(child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
     const Known known = own_table ? probe(*own_table, key) : NOTHING_KNOWN;
@@ -128,7 +130,7 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta) {
     for (int i = 0; i < order.count; ++i) {
         if (known_no_better[i]) continue;
         const Position<Word, Num> child = position.after(order.moves[i].column, order.moves[i].cell);
-        const int value = -negamax(child, -window.beta, -window.alpha);
+        const int value = -negamax(child, -window.beta, -window.alpha, order.moves[i].threat_cells);
         if (stopped) return 0;  // nothing found after a stop goes into the table
         if (value >= window.beta) return refuted_by(value, order.moves[i].column);
         window.at_least(value);
@@ -176,7 +178,7 @@ int solve(const Position<Word, Num> &position) {
             probe_value = highest / 2;
         first = false;
         // Is the value above probe_value?
-        const int value = negamax(position, probe_value, probe_value + 1);
+        const int value = negamax(position, probe_value, probe_value + 1, position.opponent_winning_cells());
         if (stopped) return 0;
         if (value <= probe_value)
             highest = value;
