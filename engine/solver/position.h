@@ -39,6 +39,7 @@ struct Shape {
     Word bottom;  // the bottom cell of every column
     Word board;   // every cell, no spare bit
     Word column_bottom[MAX_COLUMNS];
+    Word column_cells[MAX_COLUMNS];  // every cell of the column
     // The rows of the height's parity: a column with an even number of
     // empty cells has its lowest empty cell in one of them.
     Word height_parity_rows;
@@ -62,8 +63,9 @@ void set_shape(int width, int height, int num) {
     const Word column_cells = (Word{1} << height) - 1;
     for (int c = 0; c < width; ++c) {
         s.column_bottom[c] = Word{1} << (c * (height + 1));
+        s.column_cells[c] = column_cells << (c * (height + 1));
         s.bottom |= s.column_bottom[c];
-        s.board |= column_cells << (c * (height + 1));
+        s.board |= s.column_cells[c];
     }
     s.height_parity_rows = 0;
     for (int r = height % 2; r < height; r += 2) s.height_parity_rows |= s.bottom << r;
@@ -214,10 +216,7 @@ struct Position {
     }
 
     Word column_move(int column) const { return playable() & column_mask(column); }
-    static Word column_mask(int column) {
-        const Shape<Word> &s = shape<Word>;
-        return ((Word{1} << s.height) - 1) << (column * (s.height + 1));
-    }
+    static Word column_mask(int column) { return shape<Word>.column_cells[column]; }
 };
 
 }  // namespace zel::solver
