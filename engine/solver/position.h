@@ -169,6 +169,21 @@ struct Position {
         return has_line((mine ^ mask) | (empty & ~s.height_parity_rows)) ? -1 : 0;
     }
 
+    // The same from the other side, a lower bound: when exactly one column
+    // has an odd number of empty cells and the move there does not lose at
+    // once (one of `candidates`), the side to move plays it and then
+    // answers in the same column. At least 0 when the opponent's share holds
+    // no line, 1 when the side to move's share holds one as well (its last
+    // piece is the board's last). -NO_BOUND otherwise.
+    int follow_up_lower_bound(Word candidates) const {
+        const Shape<Word> &s = shape<Word>;
+        const Word odd = playable() & ~s.height_parity_rows;
+        if (!(odd & candidates) || (odd & (odd - 1))) return -NO_BOUND;
+        const Word empty = empty_cells();
+        if (has_line((mine ^ mask) | (empty & s.height_parity_rows))) return -NO_BOUND;
+        return has_line(mine | (empty & ~s.height_parity_rows)) ? 1 : 0;
+    }
+
     Word own_winning_cells() const { return winning_cells(mine, mask); }
     Word opponent_winning_cells() const { return winning_cells(mine ^ mask, mask); }
 
