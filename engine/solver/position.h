@@ -152,35 +152,23 @@ struct Position {
     bool own_line_open() const { return has_line(mine | empty_cells()); }
     bool opponent_line_open() const { return has_line((mine ^ mask) | empty_cells()); }
 
-    // An upper bound on the value for the side to move when every column
-    // has an even number of empty cells. The opponent can then answer each
-    // move on top of it, in the same column, to the end of the board, which
-    // leaves the side to move the empty cells in the rows of the height's
-    // parity and the opponent the others. When the side to move's share
-    // holds no line it never completes one: at most 0, and -1 when the
-    // opponent's share holds a line (completed at the latest with the
-    // board's last piece). NO_BOUND otherwise.
-    static constexpr int NO_BOUND = 1 << 20;
-    int follow_up_bound() const {
-        const Shape<Word> &s = shape<Word>;
-        if (playable() & ~s.height_parity_rows) return NO_BOUND;
-        const Word empty = empty_cells();
-        if (has_line(mine | (empty & s.height_parity_rows))) return NO_BOUND;
-        return has_line((mine ^ mask) | (empty & ~s.height_parity_rows)) ? -1 : 0;
-    }
-
-    // The same from the other side, a lower bound: when exactly one column
-    // has an odd number of empty cells and the move there does not lose at
-    // once (one of `candidates`), the side to move plays it and then
-    // answers in the same column. At least 0 when the opponent's share holds
-    // no line, 1 when the side to move's share holds one as well (its last
-    // piece is the board's last). -NO_BOUND otherwise.
-    int follow_up_lower_bound(Word candidates) const {
+    // A lower bound on the value for the side to move when exactly one
+    // column has an odd number of empty cells and the move there does not
+    // lose at once (one of `candidates`). After that move every column has
+    // an even number, and the side to move can answer each of the
+    // opponent's moves on top of it, in the same column, to the end of the
+    // board: the opponent then ends with the empty cells in the rows of the
+    // height's parity, the side to move with the others. When the
+    // opponent's share holds no line it never completes one: at least 0,
+    // and 1 when the side to move's share holds a line (completed at the
+    // latest with its last piece, the board's last). NO_BOUND otherwise.
+    static constexpr int NO_BOUND = -(1 << 20);
+    int follow_up_bound(Word candidates) const {
         const Shape<Word> &s = shape<Word>;
         const Word odd = playable() & ~s.height_parity_rows;
-        if (!(odd & candidates) || (odd & (odd - 1))) return -NO_BOUND;
+        if (!(odd & candidates) || (odd & (odd - 1))) return NO_BOUND;
         const Word empty = empty_cells();
-        if (has_line((mine ^ mask) | (empty & s.height_parity_rows))) return -NO_BOUND;
+        if (has_line((mine ^ mask) | (empty & s.height_parity_rows))) return NO_BOUND;
         return has_line(mine | (empty & ~s.height_parity_rows)) ? 1 : 0;
     }
 

@@ -94,9 +94,8 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta, Word oppon
     // A side without a line left open cannot win.
     if (window.beta > 0 && !position.own_line_open() && window.at_most(0)) return window.beta;
     if (window.alpha < 0 && !position.opponent_line_open() && window.at_least(0)) return window.alpha;
-    // The bounds from answering in the same column are -1, 0 or 1.
-    if (window.alpha >= -1 && window.at_most(position.follow_up_bound())) return window.beta;
-    if (window.beta <= 1 && window.at_least(position.follow_up_lower_bound(candidates))) return window.alpha;
+    // The bound from answering in the same column is 0 or 1.
+    if (window.beta <= 1 && window.at_least(position.follow_up_bound(candidates))) return window.alpha;
 
     // A forced move is played without the table: its child keeps the
     // bounds that matter, and the probe and the store cost more than they
