@@ -120,19 +120,23 @@ void build_cell_lines() {
     const std::int64_t cells = cell_count();
     cell_line_first = static_cast<std::int32_t *>(safemalloc(size_product(size_sum(cells, 1), sizeof(std::int32_t))));
     std::int64_t total = 0;
-    for (std::int64_t cell = 0; cell < cells; ++cell) {
-        const unsigned char *flags = line_map + cell * line_count;
-        for (std::int32_t l = 0; l < line_count; ++l) total += flags[l] != 0;
-    }
+    const std::int64_t flags = line_map_bytes();
+    for (std::int64_t i = 0; i < flags; ++i) total += line_map[i] != 0;
     // Every line has at most num cells flagged in a sound map, but a map is
     // only trusted to have line_count flags per cell.
     cell_lines = static_cast<std::int32_t *>(safemalloc(size_product(total, sizeof(std::int32_t))));
     std::int32_t next = 0;
     for (std::int64_t cell = 0; cell < cells; ++cell) {
         cell_line_first[cell] = next;
-        const unsigned char *flags = line_map + cell * line_count;
-        for (std::int32_t l = 0; l < line_count; ++l)
-            if (flags[l]) cell_lines[next++] = l;
+        const unsigned char *cell_flags = line_map + cell * line_count;
+        // Without a branch on the flags, which follow no pattern a processor
+        // predicts: each line is written at the next place and kept there
+        // when flagged. The place stays within the array until the last
+        // flagged line is in.
+        for (std::int32_t l = 0; l < line_count; ++l) {
+            if (next < total) cell_lines[next] = l;
+            next += cell_flags[l] != 0;
+        }
     }
     cell_line_first[cells] = next;
 }
