@@ -40,13 +40,12 @@ struct MoveOrder {
 };
 
 // The moves of `candidates` (cells of a position), ordered.
-template <class Word, int Num>
-[[gnu::always_inline]] inline void order_moves(const Position<Word, Num> &position, Word candidates,
-                                               MoveOrder<Word> &order) {
+template <class P, class Word = typename P::WordType>
+[[gnu::always_inline]] inline void order_moves(const P &position, Word candidates, MoveOrder<Word> &order) {
     const int width = shape<Word>.width;
     for (int i = 0; i < width; ++i) {
         const int column = column_order[i];  // the engine's, from the centre outwards
-        const Word cell = candidates & Position<Word, Num>::column_mask(column);
+        const Word cell = candidates & P::column_mask(column);
         if (cell) order.add(cell, column, position.winning_cells_after(cell));
     }
 }

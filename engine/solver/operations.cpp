@@ -39,11 +39,11 @@ int engine_value(int value, int moves, int cells) {
     return value > 0 ? ZEL_WIN_VALUE - d : -(ZEL_WIN_VALUE - d);
 }
 
-template <class Word, int Num>
-Position<Word, Num> read_game(int player) {
+template <class P, class Word = typename P::WordType>
+P read_game(int player) {
     set_shape<Word>(width, height, num);
     const Shape<Word> &s = shape<Word>;
-    Position<Word, Num> position{0, 0, 0, 0, 0};
+    P position{0, 0, 0, 0, 0};
     for (int c = 0; c < width; ++c)
         for (int r = 0; r < height; ++r) {
             const char cell = current->board[c][r];
@@ -65,19 +65,19 @@ Position<Word, Num> read_game(int player) {
 // Nobody can complete a line on this shape: every move draws.
 bool no_lines() { return line_count == 0; }
 
-template <class Word, int Num>
-int value_after(const Position<Word, Num> &position, int column, Word cell) {
+template <class P, class Word = typename P::WordType>
+int value_after(const P &position, int column, Word cell) {
     const int cells = shape<Word>.cells;
     if (position.own_winning_cells() & cell) return ZEL_WIN_VALUE - 1;
-    const Position<Word, Num> child = position.after(column, cell);
+    const P child = position.after(column, cell);
     if (child.moves == cells) return 0;
     const int value = -solve(child);
     return stopped ? ZEL_COLUMN_NOT_KNOWN : engine_value(value, position.moves, cells);
 }
 
-template <class Word, int Num>
+template <class P, class Word = typename P::WordType>
 void solve_columns(int player, int *values) {
-    const Position<Word, Num> position = read_game<Word, Num>(player);
+    const P position = read_game<P>(player);
     for (int i = 0; i < width; ++i) {
         const int column = column_order[i];
         const Word cell = position.column_move(column);
@@ -92,35 +92,39 @@ void solve_columns(int player, int *values) {
     }
 }
 
-template <class Word, int Num>
+template <class P, class Word = typename P::WordType>
 int solve_position(int player) {
-    const Position<Word, Num> position = read_game<Word, Num>(player);
+    const P position = read_game<P>(player);
     const int cells = shape<Word>.cells;
     if (position.moves == cells || no_lines()) return 0;
     const int value = solve(position);
     return stopped ? ZEL_COLUMN_NOT_KNOWN : engine_value(value, position.moves, cells);
 }
 
-// Runs `operation` with the word type and winning length that fit the board.
-template <template <class, int> class Operation, class... Arguments>
+// Runs `operation` with the position that fits the board: the usual board
+// with its shape fixed, others by word type and winning length.
+template <template <class> class Operation, class... Arguments>
 auto dispatch(Arguments... arguments) {
+    if (width == 7 && height == 6 && num == 4) return Operation<Position<std::uint64_t, 4, 7, 6>>::run(arguments...);
     const bool small = board_kind() == Board::SIXTY_FOUR_BITS;
     if (num == 4)
-        return small ? Operation<std::uint64_t, 4>::run(arguments...) : Operation<Word128, 4>::run(arguments...);
-    return small ? Operation<std::uint64_t, 0>::run(arguments...) : Operation<Word128, 0>::run(arguments...);
+        return small ? Operation<Position<std::uint64_t, 4>>::run(arguments...)
+                     : Operation<Position<Word128, 4>>::run(arguments...);
+    return small ? Operation<Position<std::uint64_t, 0>>::run(arguments...)
+                 : Operation<Position<Word128, 0>>::run(arguments...);
 }
 
-template <class Word, int Num>
+template <class P>
 struct ColumnsOperation {
     static int run(int player, int *values) {
-        solve_columns<Word, Num>(player, values);
+        solve_columns<P>(player, values);
         return 0;
     }
 };
 
-template <class Word, int Num>
+template <class P>
 struct PositionOperation {
-    static int run(int player) { return solve_position<Word, Num>(player); }
+    static int run(int player) { return solve_position<P>(player); }
 };
 
 // The state of the engine during a solve: a search in progress, so that

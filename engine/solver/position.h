@@ -6,7 +6,9 @@
 //
 // Boards of up to 64 bits use a 64-bit word, larger ones (up to 128) a
 // 128-bit word. `Num` is the winning length when it is fixed at compile time
-// (the usual 4, whose runs the compiler unrolls), or 0 for any length.
+// (the usual 4, whose runs the compiler unrolls), or 0 for any length;
+// `Width` and `Height` the shape when it is fixed too (the usual 7 x 6), or
+// 0 for the shape of the solve.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +47,7 @@ struct Shape {
     Word height_parity_rows;
     // Which directions can hold a line at all; the others are skipped, which
     // also keeps every shift below the word's width.
-    bool vertical, horizontal, diagonal;
+    bool vertical, horizontal;  // a diagonal needs room for both
 };
 
 template <class Word>
@@ -71,11 +73,12 @@ void set_shape(int width, int height, int num) {
     for (int r = height % 2; r < height; r += 2) s.height_parity_rows |= s.bottom << r;
     s.vertical = num <= height;
     s.horizontal = num <= width;
-    s.diagonal = num <= width && num <= height;
 }
 
-template <class Word, int Num>
+template <class Word, int Num, int Width = 0, int Height = 0>
 struct Position {
+    using WordType = Word;
+
     Word mine;  // the pieces of the side to move
     Word mask;  // every piece
     // The same position with the columns in mirror order, for the key.
@@ -83,6 +86,22 @@ struct Position {
     int moves;  // pieces on the board
 
     static int num() { return Num ? Num : shape<Word>.num; }
+    // The shape, as constants where the template fixes it: the usual
+    // board's line tests then shift by constants, which takes 12 % of the
+    // search's instructions.
+    static int height() {
+        if constexpr (Height > 0) return Height;
+        return shape<Word>.height;
+    }
+    static bool vertical() {
+        if constexpr (Num > 0 && Height > 0) return Num <= Height;
+        return shape<Word>.vertical;
+    }
+    static bool horizontal() {
+        if constexpr (Num > 0 && Width > 0) return Num <= Width;
+        return shape<Word>.horizontal;
+    }
+    static bool diagonal() { return vertical() && horizontal(); }
 
     Word playable() const { return (mask + shape<Word>.bottom) & shape<Word>.board; }
 
@@ -92,19 +111,19 @@ struct Position {
         const Shape<Word> &s = shape<Word>;
         Word cells = 0;
         if constexpr (Num == 4) {
-            if (s.vertical) cells = (stones << 1) & (stones << 2) & (stones << 3);
-            if (s.horizontal) cells |= four_in_line(stones, s.height + 1);
-            if (s.diagonal) cells |= four_in_line(stones, s.height) | four_in_line(stones, s.height + 2);
+            if (vertical()) cells = (stones << 1) & (stones << 2) & (stones << 3);
+            if (horizontal()) cells |= four_in_line(stones, height() + 1);
+            if (diagonal()) cells |= four_in_line(stones, height()) | four_in_line(stones, height() + 2);
         } else {
             const int n = num();
-            if (s.vertical) {  // only pieces below an empty cell
+            if (vertical()) {  // only pieces below an empty cell
                 Word run = ~Word{0};
                 for (int a = 1; a < n; ++a) run &= stones << a;
                 cells |= run;
             }
-            const int shifts[3] = {s.height + 1, s.height, s.height + 2};  // across, falling, rising
+            const int shifts[3] = {height() + 1, height(), height() + 2};  // across, falling, rising
             for (int d = 0; d < 3; ++d) {
-                if (d == 0 ? !s.horizontal : !s.diagonal) continue;
+                if (d == 0 ? !horizontal() : !diagonal()) continue;
                 const int shift = shifts[d];
                 // after[b]: the b cells after the cell hold pieces.
                 Word after[MAX_BOARD_BITS];
@@ -131,9 +150,8 @@ struct Position {
 
     // Whether `stones` hold a whole line.
     static bool has_line(Word stones) {
-        const Shape<Word> &s = shape<Word>;
-        return (s.vertical && has_run(stones, 1)) || (s.horizontal && has_run(stones, s.height + 1)) ||
-               (s.diagonal && (has_run(stones, s.height) || has_run(stones, s.height + 2)));
+        return (vertical() && has_run(stones, 1)) || (horizontal() && has_run(stones, height() + 1)) ||
+               (diagonal() && (has_run(stones, height()) || has_run(stones, height() + 2)));
     }
     static bool has_run(Word stones, int shift) {
         if constexpr (Num == 4) {

@@ -57,8 +57,8 @@ void poll() {
 // beta. The side to move cannot complete a line at once, which the caller
 // made sure of. `opponent_threats`: the position's opponent_winning_cells(),
 // which the caller mostly has already.
-template <class Word, int Num>
-int negamax(const Position<Word, Num> &position, int alpha, int beta, Word opponent_threats) {
+template <class P, class Word = typename P::WordType>
+int negamax(const P &position, int alpha, int beta, Word opponent_threats) {
     if (++nodes % NODES_PER_CLOCK_READ == 0) poll();
     if (stopped) return 0;
 
@@ -79,7 +79,7 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta, Word oppon
     Word child_keys[MAX_COLUMNS];  // by column, for the candidates
     if (children_in_main_table && !forced)
         for (int column = 0; column < width; ++column)
-            if (const Word cell = candidates & Position<Word, Num>::column_mask(column)) {
+            if (const Word cell = candidates & P::column_mask(column)) {
                 child_keys[column] = position.after(column, cell).key();
                 prefetch(table, child_keys[column]);
             }
@@ -102,8 +102,8 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta, Word oppon
     // save (measured on 7 x 6).
     if (forced) {
         int column = 0;
-        while (!(candidates & Position<Word, Num>::column_mask(column))) ++column;
-        const Position<Word, Num> child = position.after(column, candidates);
+        while (!(candidates & P::column_mask(column))) ++column;
+        const P child = position.after(column, candidates);
         return -negamax(child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
@@ -130,7 +130,7 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta, Word oppon
         }
     for (int i = 0; i < order.count; ++i) {
         if (known_no_better[i]) continue;
-        const Position<Word, Num> child = position.after(order.moves[i].column, order.moves[i].cell);
+        const P child = position.after(order.moves[i].column, order.moves[i].cell);
         const int value = -negamax(child, -window.beta, -window.alpha, order.moves[i].threat_cells);
         if (stopped) return 0;  // nothing found after a stop goes into the table
         if (value >= window.beta) return refuted_by(value, order.moves[i].column);
@@ -142,8 +142,9 @@ int negamax(const Position<Word, Num> &position, int alpha, int beta, Word oppon
 
 }  // namespace
 
-template <class Word, int Num>
-int solve(const Position<Word, Num> &position) {
+template <class P>
+int solve(const P &position) {
+    using Word = typename P::WordType;
     const int cells = shape<Word>.cells;
     const int moves = position.moves;
     if (position.can_win_at_once()) return cells - moves;
@@ -189,6 +190,7 @@ int solve(const Position<Word, Num> &position) {
     return lowest;
 }
 
+template int solve(const Position<std::uint64_t, 4, 7, 6> &);
 template int solve(const Position<std::uint64_t, 4> &);
 template int solve(const Position<std::uint64_t, 0> &);
 template int solve(const Position<Word128, 4> &);

@@ -26,7 +26,7 @@ extern std::int64_t nodes;
 extern bool stopped;
 
 // The value of `position` for its side to move, which must have a move.
-template <class Word, int Num>
-int solve(const Position<Word, Num> &position);
+template <class P>
+int solve(const P &position);
 
 }  // namespace zel::solver
