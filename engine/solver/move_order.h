@@ -30,6 +30,7 @@ struct MoveOrder {
 
     // Moves the move in `column`, if it is one (-1: none), to the front.
     void bring_first(int column) {
+        if (column < 0) return;
         int i = 0;
         while (i < count && moves[i].column != column) ++i;
         if (i == count) return;
