@@ -65,23 +65,25 @@ int negamax(const P &position, int alpha, int beta, Word opponent_threats) {
     const int width = shape<Word>.width;
     const int empty_cells = shape<Word>.cells - position.moves;
     const Table *const own_table = table_for(empty_cells);
-    // The entries are on their way while the moves are worked out. Where
-    // the children's are in main memory, they are fetched as well, and read
-    // before any child is searched, for a refutation the table already
-    // knows (in the cache, the fetches and reads cost more than they save;
-    // measured on 7 x 6).
-    const bool children_in_main_table = table_for(empty_cells - 1) == &table;
+    // The node's entry and its children's are on their way while the moves
+    // are worked out: a probe that waits for memory costs more than the
+    // rest of a node. Where the children's are in main memory, they are also
+    // read before any child is searched, for a refutation the table already
+    // knows (in the cache, those reads cost more than they save; measured on
+    // 7 x 6).
+    const Table *const children_table = table_for(empty_cells - 1);
+    const bool children_in_main_table = children_table == &table;
     const Word key = position.key();
     if (own_table) prefetch(*own_table, key);
     const Word candidates = position.non_losing_moves(opponent_threats);
     if (!candidates) return -(empty_cells - 1);  // the opponent's next piece completes a line
     const bool forced = !(candidates & (candidates - 1));
     Word child_keys[MAX_COLUMNS];  // by column, for the candidates
-    if (children_in_main_table && !forced)
+    if (children_table)
         for (int column = 0; column < width; ++column)
             if (const Word cell = candidates & P::column_mask(column)) {
                 child_keys[column] = position.after(column, cell).key();
-                prefetch(table, child_keys[column]);
+                prefetch(*children_table, child_keys[column]);
             }
     // With two pieces left and a move that loses at once ruled out, nobody
     // completes a line any more.
