@@ -235,6 +235,9 @@ struct Position {
         const Word mirrored = mirror_mine + mirror_mask;
         return own < mirrored ? own : mirrored;
     }
+    // Whether the key is the mirror image's: a column kept with the key is
+    // then the mirror image's column.
+    bool key_is_mirrored() const { return mirror_mine + mirror_mask < mine + mask; }
 
     Word column_move(int column) const { return playable() & column_mask(column); }
     static Word column_mask(int column) { return shape<Word>.column_cells[column]; }

@@ -113,11 +113,14 @@ int negamax(const P &position, int alpha, int beta, Word opponent_threats) {
     if (window.at_most(known.upper)) return window.beta;
     if (window.at_least(known.lower)) return window.alpha;
 
+    // The table keeps a column as seen from the key's side.
+    const bool mirrored = position.key_is_mirrored();
+    const auto as_keyed = [&](int column) { return column < 0 || !mirrored ? column : width - 1 - column; };
     MoveOrder<Word> order;
     order_moves(position, candidates, order);
-    order.bring_first(known.best_column);
+    order.bring_first(as_keyed(known.best_column));
     const auto refuted_by = [&](int value, int column) {
-        if (own_table) store_lower(*own_table, key, empty_cells, value, column);
+        if (own_table) store_lower(*own_table, key, empty_cells, value, as_keyed(column));
         return value;
     };
 
