@@ -79,7 +79,7 @@ int negamax(const P &position, int alpha, int beta, Word opponent_threats) {
     if (!candidates) return -(empty_cells - 1);  // the opponent's next piece completes a line
     const bool forced = !(candidates & (candidates - 1));
     Word child_keys[MAX_COLUMNS];  // by column, for the candidates
-    if (children_table)
+    if (children_in_main_table || (children_table && PREFETCH_WORKS))
         for (int column = 0; column < width; ++column)
             if (const Word cell = candidates & P::column_mask(column)) {
                 child_keys[column] = position.after(column, cell).key();

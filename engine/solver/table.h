@@ -86,6 +86,13 @@ template <class Word>
 inline void prefetch(const Table &t, Word key) {
     __builtin_prefetch(&bucket_for(t, key));
 }
+// WebAssembly has no prefetch (the call above compiles to nothing): there a
+// fetch ahead is not worth working out a key for.
+#ifdef __wasm__
+constexpr bool PREFETCH_WORKS = false;
+#else
+constexpr bool PREFETCH_WORKS = true;
+#endif
 
 // The entry that a bound on the position goes into: its own, or a fresh
 // one in the place of the position with fewer empty cells.
