@@ -1,4 +1,5 @@
 // Engine state, game setup and release, and the engine's allocator.
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,27 +117,49 @@ void fill_column_order() {
 
 void allocate_line_map() { line_map = static_cast<unsigned char *>(safemalloc(line_map_bytes())); }
 
+namespace {
+
+// Eight flags of a cell's row of the line map at once, a word in memory
+// order (bytes past the row's end read as clear).
+std::uint64_t flag_word(const unsigned char *flags, std::int64_t from, std::int64_t count) {
+    std::uint64_t word = 0;
+    if (count - from >= 8)
+        std::memcpy(&word, flags + from, 8);
+    else
+        for (std::int64_t i = from; i < count; ++i) word |= std::uint64_t{flags[i]} << (8 * (i - from));
+    return word;
+}
+
+// The top bit of each byte of `word` that is not zero.
+std::uint64_t nonzero_bytes(std::uint64_t word) {
+    constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7Full;
+    return (((word & low_bits) + low_bits) | word) & ~low_bits;
+}
+
+// How many of those bits are set: a one per byte, summed into the top byte.
+int count_bytes(std::uint64_t top_bits) { return static_cast<int>(((top_bits >> 7) * 0x0101010101010101ull) >> 56); }
+
+}  // namespace
+
 void build_cell_lines() {
+    // A flag's place in a word is its place in memory only on a
+    // little-endian processor.
+    static_assert(std::endian::native == std::endian::little);
     const std::int64_t cells = cell_count();
     cell_line_first = static_cast<std::int32_t *>(safemalloc(size_product(size_sum(cells, 1), sizeof(std::int32_t))));
+    // Eight flags at a time: a cell lies on few of the lines, so most words
+    // have none and the rest few.
     std::int64_t total = 0;
     const std::int64_t flags = line_map_bytes();
-    for (std::int64_t i = 0; i < flags; ++i) total += line_map[i] != 0;
-    // Every line has at most num cells flagged in a sound map, but a map is
-    // only trusted to have line_count flags per cell.
+    for (std::int64_t i = 0; i < flags; i += 8) total += count_bytes(nonzero_bytes(flag_word(line_map, i, flags)));
     cell_lines = static_cast<std::int32_t *>(safemalloc(size_product(total, sizeof(std::int32_t))));
     std::int32_t next = 0;
     for (std::int64_t cell = 0; cell < cells; ++cell) {
         cell_line_first[cell] = next;
         const unsigned char *cell_flags = line_map + cell * line_count;
-        // Without a branch on the flags, which follow no pattern a processor
-        // predicts: each line is written at the next place and kept there
-        // when flagged. The place stays within the array until the last
-        // flagged line is in.
-        for (std::int32_t l = 0; l < line_count; ++l) {
-            if (next < total) cell_lines[next] = l;
-            next += cell_flags[l] != 0;
-        }
+        for (std::int32_t l = 0; l < line_count; l += 8)
+            for (std::uint64_t set = nonzero_bytes(flag_word(cell_flags, l, line_count)); set; set &= set - 1)
+                cell_lines[next++] = l + std::countr_zero(set) / 8;
     }
     cell_line_first[cells] = next;
 }

@@ -115,6 +115,28 @@ TEST_F(StandardGame, NumbersLinesByDirectionThenStartCell) {
     for (int l = 0; l < 69; ++l) EXPECT_EQ(cells_of_line(l).size(), 4u) << "line " << l;
 }
 
+// The moves' scoring reads a cell's lines from the lists built at the start
+// of a game: each list must be the cell's flags in the line map, in order.
+TEST(GameSetup, ListsEveryCellsLinesAsTheLineMapFlagsThem) {
+    struct Shape {
+        int width, height, num;
+    } shapes[] = {{7, 6, 4}, {1, 1, 1}, {3, 3, 4}, {9, 7, 2}, {12, 10, 5}, {4, 9, 3}};
+    for (const Shape &shape : shapes) {
+        zel_start_game(shape.width, shape.height, shape.num);
+        for (int c = 0; c < shape.width; ++c)
+            for (int r = 0; r < shape.height; ++r) {
+                const int cell = c * shape.height + r;
+                const std::vector<int> listed(zel::cell_lines + zel::cell_line_first[cell],
+                                              zel::cell_lines + zel::cell_line_first[cell + 1]);
+                const std::set<int> flagged = lines_through(c, r);
+                EXPECT_EQ(listed, std::vector<int>(flagged.begin(), flagged.end()))
+                    << shape.width << " x " << shape.height << ", " << shape.num << " in a row, cell " << c << ", "
+                    << r;
+            }
+        zel_finish_game();
+    }
+}
+
 TEST(GameSetup, SingleCellBoardHasFourLinesThroughItsCell) {
     zel_start_game(1, 1, 1);
     EXPECT_EQ(zel::line_count, 4);
