@@ -119,8 +119,8 @@ void allocate_line_map() { line_map = static_cast<unsigned char *>(safemalloc(li
 
 namespace {
 
-// Eight flags of a cell's row of the line map at once, a word in memory
-// order (bytes past the row's end read as clear).
+// The eight flags from `from` on of `count`, as a word in memory order
+// (those from `count` on read as clear).
 std::uint64_t flag_word(const unsigned char *flags, std::int64_t from, std::int64_t count) {
     std::uint64_t word = 0;
     if (count - from >= 8)
