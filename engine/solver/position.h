@@ -230,11 +230,7 @@ struct Position {
     // the side to move below a single 1 just above the column's top piece,
     // less one per column (the sum of bottom bits, the same for all). A
     // position and its mirror image share the smaller of their two keys.
-    Word key() const {
-        const Word own = mine + mask;
-        const Word mirrored = mirror_mine + mirror_mask;
-        return own < mirrored ? own : mirrored;
-    }
+    Word key() const { return key_is_mirrored() ? mirror_mine + mirror_mask : mine + mask; }
     // Whether the key is the mirror image's: a column kept with the key is
     // then the mirror image's column.
     bool key_is_mirrored() const { return mirror_mine + mirror_mask < mine + mask; }
