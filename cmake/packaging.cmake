@@ -8,8 +8,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "four in a row player for engine tournamen
 set(CPACK_PACKAGE_DESCRIPTION "mirtal plays four in a row (7 x 6) for engine tournaments, one move per \
 run; referee plays whole games between such programs. zel, the engine under mirtal, plays any board size \
 and winning length; it comes as a library with its header, a CMake package (find_package(zel)) and a \
-pkg-config file (zel.pc).")
+pkg-config file (zel.pc). License: MIT (share/doc/mirtal/LICENSE).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The run-time dependencies are read from the binaries by dpkg-shlibdeps.
