@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -25,16 +26,40 @@ void expect_whole_records(const std::string &path, std::size_t count) {
     for (const referee::GameRecord &record : records) EXPECT_EQ(referee::check_record(record), "");
 }
 
-// The referee run as the user nobody, who has no right to ignore permissions
-// or limits, after its $TMPDIR is opened to that user; `then`: a command
-// line the referee runs under.
+// The referee and mirtal copied into a directory that every user can
+// reach, since the build may be in a home that others cannot read.
+struct ProgramsForNobody {
+    ScratchDir dir;
+    std::string referee = (dir / "referee").string(), mirtal = (dir / "mirtal").string();
+    ProgramsForNobody() {
+        fs::copy_file(REFEREE_PATH, referee);
+        fs::copy_file(MIRTAL_PATH, mirtal);
+        for (const std::string &program : {referee, mirtal})
+            fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
+};
+const ProgramsForNobody &programs_for_nobody() {
+    static const ProgramsForNobody programs;
+    return programs;
+}
+
+// The referee's copy run as the user nobody, who has no right to ignore
+// permissions or limits, after its $TMPDIR is opened to that user; `then`: a
+// command line the referee runs under. A status of 126 or 127 means that
+// nobody could not run it here.
 std::vector<std::string> as_nobody(const std::string &then = "") {
     return {"/bin/sh", "-c",
-            "for a; do case $a in TMPDIR=*) chmod 1777 \"${a#TMPDIR=}\";; esac; done; "
-            "exec setpriv --reuid=65534 --regid=65534 --clear-groups " +
+            "first=1; for a; do [ $first = 0 ] || { set --; first=0; }; case $a in "
+            "TMPDIR=*) chmod 1777 \"${a#TMPDIR=}\";; '" REFEREE_PATH "') a='" +
+                programs_for_nobody().referee +
+                "';; esac; set -- \"$@\" \"$a\"; done; "
+                "exec setpriv --reuid=65534 --regid=65534 --clear-groups " +
                 then + " \"$@\"",
             "sh"};
 }
+bool could_not_run(const Match &match) { return match.run.status == 126 || match.run.status == 127; }
 
 // The referee under a file-size limit, as prlimit sets it.
 std::vector<std::string> file_size_limit(int bytes) {
@@ -156,10 +181,13 @@ TEST(Faults, TheRefereesOwnFailuresStopTheMatchAndNoOneForfeits) {
 
     // Out of processes: the workers' threads, the runners or the runs cannot
     // all be started. (Only for a user other than root, whom no limit binds.)
-    const Match no_processes =
-        referee({MIRTAL_PATH, "random", "--games", "40", "--concurrency", "8", "--quiet", "--no-sandbox"}, "", -1,
-                as_nobody("prlimit --nproc=12 --"));
-    if (no_processes.run.status != 127) {
+    const Match no_processes = referee(
+        {programs_for_nobody().mirtal, "random", "--games", "40", "--concurrency", "8", "--quiet", "--no-sandbox"}, "",
+        -1, as_nobody("prlimit --nproc=12 --"));
+    if (could_not_run(no_processes)) {
+        std::cout << "[ SKIPPED  ] out of processes: the user nobody cannot run the referee here: "
+                  << no_processes.run.err << '\n';
+    } else {
         EXPECT_EQ(no_processes.run.status, 2) << no_processes.run.out << no_processes.run.err;
         EXPECT_NE(no_processes.run.err.find(": Resource temporarily unavailable"), std::string::npos)
             << no_processes.run.err;
@@ -390,7 +418,7 @@ TEST(Faults, AScratchDirectoryIsRemovedWhateverItsPermissions) {
         std::vector<std::string> args = {player, "random", "--quiet", "--games", "2"};
         if (std::string(sandbox) == "--no-sandbox") args.push_back(sandbox);
         const Match match = referee(args, "", -1, nobody);
-        if (match.run.status == 127) GTEST_SKIP() << "cannot run as another user here: " << match.run.err;
+        if (could_not_run(match)) GTEST_SKIP() << "the user nobody cannot run the referee here: " << match.run.err;
         // LEFTMOST cannot read board.dat in a directory without permissions.
         EXPECT_EQ(match.games, 2) << match.run.out << match.run.err;
     }
