@@ -48,17 +48,29 @@ TEST(RefereeRecord, ReadsBackWhatItWrote) {
 }
 
 TEST(RefereeRecord, NamesWhatIsWrongWithALine) {
-    const char *lines[] = {
-        "not json",
-        R"({"game":1})",
-        R"({"game":"one","x":"a","o":"b","opening":"","moves":"1","times":[0],"result":"1-0","reason":"timeout"})",
-        R"([1, 2, 3])",
+    // In words of its own, never the JSON library's exception text.
+    const struct {
+        const char *line, *problem;
+    } cases[] = {
+        {"not json", "not JSON, at character 2"},
+        {R"({"game":1,"x":"a")", "not JSON, at character 18"},
+        {R"([1, 2, 3])", "not a JSON object"},
+        {R"({"game":1})", "no \"x\""},
+        {R"({"game":"one","x":"a","o":"b","opening":"","moves":"1","times":[0],"result":"1-0","reason":"timeout"})",
+         "\"game\" is not a whole number"},
+        {R"({"game":1e12,"x":"a","o":"b","opening":"","moves":"1","times":[0],"result":"1-0","reason":"timeout"})",
+         "\"game\" is not a whole number"},
+        {R"({"game":1,"x":"a","o":"b","opening":"","moves":"1","times":["0"],"result":"1-0","reason":"timeout"})",
+         "\"times\" is not a list of numbers"},
+        {R"({"game":1,"x":"a","o":"b","opening":"","moves":"1","times":[0],"result":"1-0","reason":"timeout",)"
+         R"("check":7})",
+         "\"check\" is not a string"},
     };
-    for (const char *line : lines) {
-        SCOPED_TRACE(line);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
         std::string problem;
-        EXPECT_FALSE(referee::parse_record_line(line, &problem));
-        EXPECT_NE(problem, "");
+        EXPECT_FALSE(referee::parse_record_line(c.line, &problem));
+        EXPECT_EQ(problem, c.problem);
     }
 }
 

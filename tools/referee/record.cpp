@@ -1,6 +1,9 @@
 #include "record.h"
 
+#include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "board.h"
 
@@ -18,25 +21,60 @@ std::string record_line(const GameRecord &record) {
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+// The field `key` of a record, or what is wrong with it; the messages are
+// ours, not the JSON library's.
+template <typename Value>
+bool read_field(const nlohmann::json &json, const char *key, Value &value, std::string &problem) {
+    const auto field = json.find(key);
+    if (field == json.end()) {
+        problem = std::string("no \"") + key + "\"";
+        return false;
+    }
+    bool fits = false;
+    if constexpr (std::is_same_v<Value, int>) {
+        fits = field->is_number_integer() && *field >= std::numeric_limits<int>::min() &&
+               *field <= std::numeric_limits<int>::max();
+    } else if constexpr (std::is_same_v<Value, std::string>) {
+        fits = field->is_string();
+    } else {
+        fits = field->is_array() &&
+               std::all_of(field->begin(), field->end(), [](const nlohmann::json &item) { return item.is_number(); });
+    }
+    if (!fits) {
+        problem = std::string("\"") + key + "\" is not " +
+                  (std::is_same_v<Value, int>           ? "a whole number"
+                   : std::is_same_v<Value, std::string> ? "a string"
+                                                        : "a list of numbers");
+        return false;
+    }
+    value = field->get<Value>();
+    return true;
+}
+
+}  // namespace
+
 std::optional<GameRecord> parse_record_line(const std::string &line, std::string *problem) {
+    nlohmann::json json;
     try {
-        const nlohmann::json json = nlohmann::json::parse(line);
-        GameRecord record;
-        record.game = json.at("game").get<int>();
-        record.x = json.at("x").get<std::string>();
-        record.o = json.at("o").get<std::string>();
-        record.opening = json.at("opening").get<std::string>();
-        record.moves = json.at("moves").get<std::string>();
-        record.times = json.at("times").get<std::vector<double>>();
-        record.result = json.at("result").get<std::string>();
-        record.reason = json.at("reason").get<std::string>();
-        record.check = json.value("check", "");
-        record.shard = json.value("shard", "");
-        return record;
-    } catch (const nlohmann::json::exception &error) {
-        if (problem) *problem = error.what();
+        json = nlohmann::json::parse(line);
+    } catch (const nlohmann::json::parse_error &error) {
+        if (problem) *problem = "not JSON, at character " + std::to_string(error.byte);
         return std::nullopt;
     }
+    std::string why;
+    GameRecord record;
+    const bool read =
+        json.is_object() && read_field(json, "game", record.game, why) && read_field(json, "x", record.x, why) &&
+        read_field(json, "o", record.o, why) && read_field(json, "opening", record.opening, why) &&
+        read_field(json, "moves", record.moves, why) && read_field(json, "times", record.times, why) &&
+        read_field(json, "result", record.result, why) && read_field(json, "reason", record.reason, why) &&
+        (!json.contains("check") || read_field(json, "check", record.check, why)) &&
+        (!json.contains("shard") || read_field(json, "shard", record.shard, why));
+    if (read) return record;
+    if (problem) *problem = json.is_object() ? why : "not a JSON object";
+    return std::nullopt;
 }
 
 namespace {
