@@ -144,7 +144,7 @@ TEST(Referee, ShowsAHumanTheHintsAboveTheColumnsBeforeThePrompt) {
     // X holds 2, 3 and 4 in the bottom row; the person asks twice, then wins.
     const Match match = referee({"human", "random", "--quiet", "--opening", "273746"}, "?\nhint\n1\n");
     EXPECT_EQ(match.run.status, 0);
-    const std::string prompt = "your move as X, column 1 to 7 (? for hints): ";
+    const std::string prompt = "your move as X, column 1 to 7 (? for hints, q to quit): ";
     const std::string hints =
         "exact values for X with perfect play (win or loss in n moves of the winner):\n"
         " win  win  win  win  win  win  win\n"
@@ -160,6 +160,31 @@ TEST(Referee, ShowsAHumanTheHintsAboveTheColumnsBeforeThePrompt) {
               std::string::npos)
         << match.run.out;
     EXPECT_EQ(match.first_wins, 1) << match.run.out;
+}
+
+TEST(Referee, KeepsTwoDigitDistancesApartInAHumansHints) {
+    // O wins with perfect play, in 13 of its moves after most replies of X.
+    const Match match = referee({"human", "random", "--quiet", "--opening", "44533444466557"}, "?\n");
+    EXPECT_NE(match.run.out.find("\n loss  loss  loss        loss  loss  loss\n"
+                                 "in 13 in 13  in 1       in 13 in 13 in 13\n"
+                                 "  1     2     3     4     5     6     7\n"),
+              std::string::npos)
+        << match.run.out;
+}
+
+TEST(Referee, EndsTheGameWhenAHumanQuits) {
+    // Quitting ends the game and the match as the end of input does, and
+    // nothing after it is read.
+    for (const char *input : {"q\n4\n", "quit\n4\n", "  quit \n4\n"}) {
+        SCOPED_TRACE(input);
+        const Match match = referee({"human", "random", "--games", "3", "--quiet"}, input);
+        EXPECT_EQ(match.run.status, 0) << match.run.err;
+        EXPECT_NE(match.run.out.find("(? for hints, q to quit): game 1: abandoned, quit\n"), std::string::npos)
+            << match.run.out;
+        EXPECT_EQ(match.run.out.find("move as X", match.run.out.find("abandoned")), std::string::npos)
+            << "no game after it: " << match.run.out;
+        EXPECT_EQ(match.games, 0) << match.run.out;
+    }
 }
 
 // Records with the move times left out, which vary from run to run, in game order.
@@ -672,8 +697,19 @@ TEST(Referee, RefusesABadCommandLineInOneLine) {
         {{"random", "random", "random", "--sprt", "elo0=0", "elo1=5", "alpha=0.05", "beta=0.05"},
          "--sprt needs exactly two players"},
         {{"human", "random", "--concurrency", "2"}, "a human plays one game at a time"},
-        {{"/nonexistent", "random"}, "cannot run /nonexistent"},
-        {{"random", "random", "--games", "0"}, "--games: "},
+        {{"/nonexistent", "random"}, "cannot run /nonexistent: No such file or directory"},
+        {{"/", "random"}, "cannot run /: Is a directory"},
+        // Ranges in words, never the parser's limits of its number types.
+        {{"random", "random", "--games", "0"}, "--games: must be at least 1, not 0"},
+        {{"random", "random", "--games", "99999999999999999999"},
+         "--games: must be at most 2147483647, not 99999999999999999999"},
+        {{"random", "random", "--games", "2.5"}, "--games: not a whole number: 2.5"},
+        {{"random", "random", "--concurrency", "-3"}, "--concurrency: must be at least 1, not -3"},
+        {{"random", "random", "--report-every", "0"}, "--report-every: must be at least 1, not 0"},
+        {{"random", "random", "--seed", "4294967296"}, "--seed: must be at most 4294967295, not 4294967296"},
+        {{"random", "random", "--sprt", "elo0=0", "elo1=5"}, "--sprt: alpha, beta missing"},
+        {{"random", "random", "--sprt", "beta=0.05", "elo1=5", "alpha=0.05"}, "--sprt: elo0 missing"},
+        {{"random", "random", "--timeout"}, "--timeout: its value is missing"},
         {{"random", "perfect", "--adjudicate", "0"}, "--adjudicate: must be above 0"},
         {{"random", "random", "--analyze"}, "--analyze goes with --replay"},
         {{"--replay", "games.jsonl", "--adjudicate", "1"}, "--replay takes no --adjudicate"},

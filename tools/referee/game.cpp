@@ -115,7 +115,7 @@ GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat 
             return outcome;
         }
         if (move.end_of_input) {
-            context.console.print(game + ": abandoned at end of input\n");
+            context.console.print(game + (move.quit ? ": abandoned, quit\n" : ": abandoned at end of input\n"));
             outcome.end = GameEnd::abandoned;
             return outcome;
         }

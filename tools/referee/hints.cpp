@@ -1,5 +1,6 @@
 #include "hints.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -10,22 +11,29 @@
 namespace referee {
 namespace {
 
-// Wide enough for "loss", "in 8" and scores of up to four digits.
+// Wide enough for "loss", "in 8" and scores of up to four digits; wider
+// where a label needs it, so that labels such as "in 18" stay apart.
 constexpr int HINT_CELL_WIDTH = 5;
 
 // The lines of values above the columns, and the board beneath them.
 std::string columns_text(const Cells &cells, const std::array<int, COLUMNS> &values, HintLines (*lines_of)(int)) {
+    std::array<HintLines, COLUMNS> lines;
+    int width = HINT_CELL_WIDTH;
+    for (int column = 0; column < COLUMNS; ++column) {
+        lines[column] = lines_of(values[column]);
+        for (const std::string *label : {&lines[column].first, &lines[column].second})
+            width = std::max(width, static_cast<int>(label->size()) + 1);
+    }
     std::string text, first, second;
-    for (int value : values) {
-        const HintLines lines = lines_of(value);
-        first += centred(lines.first, HINT_CELL_WIDTH);
-        second += centred(lines.second, HINT_CELL_WIDTH);
+    for (const HintLines &column : lines) {
+        first += centred(column.first, width);
+        second += centred(column.second, width);
     }
     for (std::string *line : {&first, &second}) {
         line->erase(line->find_last_not_of(' ') + 1);
         if (!line->empty()) text += *line + "\n";
     }
-    return text + board_text(cells, -1, HINT_CELL_WIDTH);
+    return text + board_text(cells, -1, width);
 }
 
 }  // namespace

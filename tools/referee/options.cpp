@@ -1,6 +1,9 @@
 #include "options.h"
 
+#include <zel.h>
+
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -18,6 +21,18 @@ constexpr const char *USAGE =
     "       referee [options] PLAYER PLAYER [PLAYER...] --merge FILE...|DIR [--follow]\n"
     "  PLAYER is random, perfect, human, or the path of a program that plays one move per run\n"
     "  run referee --help for the options\n";
+
+constexpr const char *HELP_END =
+    "\nColumns are numbered 1 to 7 from the left, in moves, records and input.\n"
+    "\nExamples:\n"
+    "  referee human build/mirtal                  play against mirtal (? for hints, q to quit)\n"
+    "  referee build/mirtal random --games 200 --concurrency 8 --quiet --record games.jsonl\n"
+    "  referee build/mirtal old/mirtal --openings books/7x6-openings.txt --quiet \\\n"
+    "    --sprt elo0=0 elo1=10 alpha=0.05 beta=0.05\n"
+    "  referee --replay games.jsonl 3 --analyze\n"
+    "\nExit status: 0 when every reply passed its checks, 1 when one failed, 2 on a bad command line or input\n"
+    "file or when the referee itself could not go on, 128 + the signal that stopped the match; with --merge\n"
+    "and --sprt, 0 when the test accepted H1, 3 for H0, 4 undecided.\n";
 
 // Beyond this the expected scores of the test's hypotheses are 0 or 1 to
 // within a few parts in a million.
@@ -42,8 +57,26 @@ CLI::Validator seconds_in_range(double max, bool zero_allowed) {
                        std::to_string(static_cast<long>(max)) + " seconds, not " + text;
             return "";
         },
-        "SECONDS");
+        "");
 }
+
+// A whole number from `min` to `max`, its range said in words when it is not.
+CLI::Validator whole_number_in(long long min, long long max) {
+    return CLI::Validator(
+        [=](const std::string &text) -> std::string {
+            long long value = 0;
+            const char *end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (text.empty() || stop != end) return "not a whole number: " + text;
+            if (error == std::errc::result_out_of_range ? text[0] == '-' : value < min)
+                return "must be at least " + std::to_string(min) + ", not " + text;
+            if (error == std::errc::result_out_of_range || value > max)
+                return "must be at most " + std::to_string(max) + ", not " + text;
+            return "";
+        },
+        "");
+}
+constexpr long long MAX_INT = std::numeric_limits<int>::max();
 
 // "elo0=0 elo1=5 alpha=0.05 beta=0.05", in any order.
 SprtTest parse_sprt(const std::vector<std::string> &words) {
@@ -62,7 +95,11 @@ SprtTest parse_sprt(const std::vector<std::string> &words) {
             usage_error("--sprt: bad number in " + word);
         }
     }
-    if (values.size() != 4) usage_error("--sprt takes elo0=E0 elo1=E1 alpha=A beta=B, each once");
+    if (words.size() > values.size()) usage_error("--sprt takes elo0=E0 elo1=E1 alpha=A beta=B, each once");
+    std::string missing;
+    for (const char *key : {"elo0", "elo1", "alpha", "beta"})
+        if (!values.contains(key)) missing += std::string(missing.empty() ? "" : ", ") + key;
+    if (!missing.empty()) usage_error("--sprt: " + missing + " missing; it takes elo0=E0 elo1=E1 alpha=A beta=B");
     for (const char *elo : {"elo0", "elo1"})
         if (!(std::abs(values[elo]) <= MAX_ELO))
             usage_error(std::string("--sprt: ") + elo + " must lie between -" + std::to_string(MAX_ELO) + " and " +
@@ -84,51 +121,83 @@ void usage_error(const std::string &problem) {
 Options parse_options(int argc, char **argv) {
     Options options;
     CLI::App app{"Plays four in a row between programs that play one move per run.", "referee"};
-    app.add_option("players", options.players,
-                   "random, human, or the path of a program; three or more play a round robin");
-    app.add_option("--games", options.games, "games per pairing; the players swap sides after each game")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--seed", options.seed, "seed of the random player (default 1)");
-    app.add_option("--opening", options.opening, "start every game from these moves, such as 445");
+    app.set_version_flag("--version", "referee " + std::to_string(ZEL_VERSION_MAJOR) + "." +
+                                          std::to_string(ZEL_VERSION_MINOR) + "." + std::to_string(ZEL_VERSION_PATCH));
+    app.add_option("PLAYER", options.players,
+                   "random, perfect, human, or the path of a program; three or more play a round robin")
+        ->type_name("");
+    app.add_option("--games", options.games,
+                   "games per pairing; the players swap sides after each game (default 1; with --openings, each "
+                   "opening twice; with --sprt, at most 100000)")
+        ->check(whole_number_in(1, MAX_INT))
+        ->type_name("N");
+    app.add_option("--seed", options.seed, "seed of the random player (default 1)")
+        ->check(whole_number_in(0, std::numeric_limits<unsigned>::max()))
+        ->type_name("S");
+    app.add_option("--opening", options.opening, "start every game from these moves, such as 445 (default none)")
+        ->type_name("MOVES");
     app.add_option("--openings", options.openings_file,
                    "a file of openings, one move string a line; each is played twice, the sides swapped")
-        ->excludes("--opening");
+        ->excludes("--opening")
+        ->type_name("FILE");
     app.add_option("--timeout", options.timeout, "seconds a run may take before it is killed and loses (default 30)")
-        ->check(seconds_in_range(MAX_TIMEOUT, false));
+        ->check(seconds_in_range(MAX_TIMEOUT, false))
+        ->type_name("SECONDS");
     app.add_flag("--quiet", options.quiet, "print only the results, not the board after every move");
     app.add_option("--concurrency", options.concurrency, "games played at once (default 1)")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--record", options.record_file, "append a JSON line for every finished game to this file");
-    app.add_option("--report-every", options.report_every, "print the statistics after every K games")
-        ->check(CLI::PositiveNumber);
+        ->check(whole_number_in(1, MAX_INT))
+        ->type_name("N");
+    app.add_option("--record", options.record_file,
+                   "append a JSON line for every finished game to this file (default none)")
+        ->type_name("FILE");
+    app.add_option("--report-every", options.report_every,
+                   "print the statistics after every K games (default only at the end)")
+        ->check(whole_number_in(1, MAX_INT))
+        ->type_name("K");
     std::vector<std::string> sprt, replay;
-    app.add_option("--sprt", sprt, "stop by a sequential test: elo0=E0 elo1=E1 alpha=A beta=B")->expected(4);
+    app.add_option("--sprt", sprt, "stop by a sequential test (default none)")
+        ->expected(1, 4)
+        ->type_name("elo0=E0 elo1=E1 alpha=A beta=B");
     app.add_option("--progress", options.progress_seconds,
                    "seconds between progress lines when standard error is not a terminal (default 10)")
-        ->check(seconds_in_range(MAX_TIMEOUT, true));
+        ->check(seconds_in_range(MAX_TIMEOUT, true))
+        ->type_name("SECONDS");
     app.add_option("--adjudicate", options.adjudicate,
                    "after each move give the solver this many seconds; when it finishes, the game ends with the "
                    "result of perfect play (default off)")
-        ->check(seconds_in_range(MAX_TIMEOUT, false));
+        ->check(seconds_in_range(MAX_TIMEOUT, false))
+        ->type_name("SECONDS");
     app.add_flag("--analyze", options.analyze,
                  "with --replay: whether each move kept the position's value under perfect play");
     bool no_sandbox = false;
     app.add_flag("--no-sandbox", no_sandbox, "run the programs without the bubblewrap sandbox");
     std::string shard;
-    app.add_option("--shard", shard, "play only shard K of N of the match, such as 2/4; records keep its game numbers");
+    app.add_option("--shard", shard, "play only shard K of N of the match, such as 2/4; records keep its game numbers")
+        ->type_name("K/N");
     app.add_option("--merge", options.merge_sources,
                    "instead of playing, report on the records of the match's shards: files, or directories of "
                    "*.jsonl files")
-        ->expected(1, -1);
+        ->expected(1, -1)
+        ->type_name("FILE|DIR");
     app.add_flag("--follow", options.follow,
                  "with --merge: read the files as they grow until every game is in or the sequential test decides "
                  "(exit status 0 for H1, 3 for H0, 4 when every game is in undecided)");
-    app.add_option("--replay", replay, "print a recorded game move by move and check it: FILE [GAME]")->expected(1, 2);
+    app.add_option("--replay", replay,
+                   "print a recorded game (the first, or game number GAME) move by move and check it")
+        ->expected(1, 2)
+        ->type_name("FILE [GAME]");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
-        std::cout << app.help() << "\nColumns are numbered 1 to 7 from the left, in moves, records and input.\n";
+        std::cout << app.help() << HELP_END;
         std::exit(0);
+    } catch (const CLI::CallForVersion &version) {
+        std::cout << version.what() << "\n";
+        std::exit(0);
+    } catch (const CLI::ArgumentMismatch &error) {
+        // "--timeout: 1 required SECONDS missing" in the parser's words.
+        const std::string what = error.what();
+        usage_error(what.substr(0, what.find(':')) + ": its value is missing");
     } catch (const CLI::ParseError &error) {
         usage_error(error.what());
     }

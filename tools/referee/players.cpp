@@ -94,8 +94,13 @@ Player player_named(const std::string &name, std::string *problem) {
     } else {
         std::error_code error;
         player.program = std::filesystem::absolute(name, error).string();
-        if (error || access(player.program.c_str(), X_OK) != 0 || std::filesystem::is_directory(player.program)) {
-            *problem = "cannot run " + name;
+        // Always with the system's reason.
+        if (error) {
+            *problem = "cannot run " + name + ": " + error.message();
+        } else if (access(player.program.c_str(), X_OK) != 0) {
+            *problem = "cannot run " + name + ": " + std::strerror(errno);
+        } else if (std::filesystem::is_directory(player.program, error)) {
+            *problem = "cannot run " + name + ": " + std::strerror(EISDIR);
         } else if (const std::string reason = exec_problem(player.program); !reason.empty()) {
             *problem = "cannot run " + name + ": " + reason;
         }
@@ -165,6 +170,13 @@ std::variant<int, std::string> interpret_human_line(const std::string &line, con
     const int column = word[0] - '1';
     if (landing_row(cells, column) < 0) return std::string("column ") + word + " is full";
     return column;
+}
+
+bool is_quit(const std::string &line) {
+    std::istringstream in(line);
+    std::string word, rest;
+    in >> word >> rest;
+    return (word == "q" || word == "quit") && rest.empty();
 }
 
 std::string read_input_line(int stop_fd, bool &stopped, bool &ended) {

@@ -39,6 +39,7 @@ struct Move {
     std::string referee_failure;  // the referee could not make the run (a full disk, no more
                                   // processes): the match stops, and no one forfeits
     bool end_of_input = false;    // the person's input ended
+    bool quit = false;            // the person typed quit (or q), which ends the game as end of input does
     double seconds = 0;
 };
 
@@ -54,6 +55,9 @@ Move random_move(const Cells &cells, std::mt19937 &generator);
 // a message to show before asking again (the hints, for "?" or "hint").
 std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells, int side);
 
+// Whether a line typed at the prompt is quit (or q), blanks aside.
+bool is_quit(const std::string &line);
+
 // A line of standard input, read without blocking the stop of the match.
 // Empty with `stopped` or `ended` set when there is none.
 std::string read_input_line(int stop_fd, bool &stopped, bool &ended);
@@ -65,11 +69,15 @@ Move human_move(const Cells &cells, int side, int stop_fd, Show &&show) {
     Move move;
     for (;;) {
         show(std::string("your move as ") + piece_symbol(side) + ", column 1 to " + column_digit(COLUMNS - 1) +
-             " (? for hints): ");
+             " (? for hints, q to quit): ");
         const std::string line = read_input_line(stop_fd, move.stopped, move.end_of_input);
         if (move.stopped) return move;
         if (move.end_of_input) {
             show("\n");
+            return move;
+        }
+        if (is_quit(line)) {
+            move.end_of_input = move.quit = true;
             return move;
         }
         const auto answer = interpret_human_line(line, cells, side);
