@@ -378,7 +378,8 @@ TEST(Progress, ATerminalSeesOneLineUpdatedInPlace) {
     });
     ScratchDir dir;
     const std::string slow = script(dir, "slow", "sleep 0.1\n" + LEFTMOST);
-    const Match match = referee({slow, "random", "--games", "2", "--quiet"}, "", side);
+    // Without the sandbox, whose note where bwrap cannot run would come first.
+    const Match match = referee({slow, "random", "--games", "2", "--quiet", "--no-sandbox"}, "", side);
     close(side);  // the reader then sees the end
     reader.join();
     close(terminal);

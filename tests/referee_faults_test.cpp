@@ -124,6 +124,10 @@ TEST(Faults, ARecordOnAFullDiskIsCutBack) {
                                                      " || exit 99; \"$@\"; status=$?; cp " + record + " " + copy +
                                                      "; exit $status",
                                                  "sh"};
+    // unshare itself fails where the root is no mount point (in a chroot).
+    const RunResult namespace_probe =
+        run_in(dir.path(), {"/usr/bin/unshare", "-m", "--propagation", "private", "true"});
+    if (namespace_probe.status != 0) GTEST_SKIP() << "no mount namespace of its own here: " << namespace_probe.err;
     const Match match =
         referee({"random", "random", "--games", "3000", "--concurrency", "16", "--quiet", "--record", record}, "", -1,
                 small_disk);
