@@ -1,6 +1,9 @@
 // zel-solve end to end: positions on standard input, the values it prints,
 // the lines it refuses and its exit status.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+#include <zel.h>
 
 #include <string>
 #include <vector>
@@ -77,8 +80,12 @@ TEST(SolveTool, RefusesABadCommandLine) {
         {{"--board", "11x11"}, "zel-solve: --board 11x11 is too large: width x (height + 1) must be at most 128"},
         {{"--board", "7by6"}, "zel-solve: --board takes WIDTHxHEIGHT, such as 7x6, not 7by6"},
         {{"--board", "0x6"}, "zel-solve: --board 0x6: a board has at least one cell"},
-        {{"--num", "0"}, "zel-solve: --num: Value 0 not in range"},
-        {{"--memory", "0"}, "zel-solve: --memory: Value 0 not in range"},
+        {{"--num", "0"}, "zel-solve: --num: must be at least 1, not 0"},
+        {{"--memory", "0"}, "zel-solve: --memory: must be at least 1, not 0"},
+        {{"--memory", "99999999999999999999"},
+         "zel-solve: --memory: must be at most 1048576, not 99999999999999999999"},
+        {{"--memory", "1.5"}, "zel-solve: --memory: not a whole number: 1.5"},
+        {{"--memory"}, "zel-solve: --memory: its value is missing"},
         {{"--level"}, "zel-solve: The following argument was not expected: --level"},
     };
     for (const Case &c : cases) {
@@ -88,6 +95,61 @@ TEST(SolveTool, RefusesABadCommandLine) {
         EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
+}
+
+TEST(SolveTool, FailsWithTheSystemsReasonWhenItCannotReadOrWrite) {
+    // The values of a solve that cannot be written are lost: never status 0.
+    struct Case {
+        const char *what, *redirection, *message;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"a full device as output",
+         ">/dev/full",
+         "zel-solve: cannot write to standard output: No space left on device\n",
+         {}},
+        {"the help to a full device",
+         ">/dev/full",
+         "zel-solve: cannot write to standard output: No space left on device\n",
+         {"--help"}},
+        {"a directory as input", "</", "zel-solve: cannot read standard input: Is a directory\n", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        std::vector<std::string> args{"/bin/sh", "-c", std::string("exec \"$@\" ") + c.redirection, "sh",
+                                      ZEL_SOLVE_PATH};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult result = run_in(dir.path(), args, nullptr, "4433\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.message);
+    }
+}
+
+// Standard input of the next run: the terminal's other side.
+int terminal_side = -1;
+void input_from_terminal() { dup2(terminal_side, STDIN_FILENO); }
+
+TEST(SolveTool, SaysWhatItExpectsAtATerminal) {
+    int terminal = -1;
+    ASSERT_EQ(openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(write(terminal, "4433\n\x04", 6), 6);  // a line, then Ctrl-D
+    ScratchDir dir;
+    const RunResult result = run_in(dir.path(), {ZEL_SOLVE_PATH}, input_from_terminal);
+    close(terminal_side);
+    close(terminal);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "4433 18\n");
+    EXPECT_EQ(result.err.find("zel-solve: positions one a line, each the moves from the empty board"), 0u)
+        << result.err;
+    // Not where the input is a file or a pipe.
+    EXPECT_EQ(solve({}, "4433\n").err, "");
+}
+
+TEST(SolveTool, GivesItsVersion) {
+    const RunResult result = solve({"--version"}, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "zel-solve " + std::to_string(ZEL_VERSION_MAJOR) + "." + std::to_string(ZEL_VERSION_MINOR) +
+                              "." + std::to_string(ZEL_VERSION_PATCH) + "\n");
 }
 
 }  // namespace

@@ -1,7 +1,14 @@
 // zel-solve: exact values of four-in-a-row positions, one a line.
 #include <zel.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -40,15 +47,30 @@ std::string solve_line(const std::string &line, const solve::Options &options, s
     return out;
 }
 
+// Standard output's failure to take a line (a full disk, a closed pipe), with
+// the system's reason: the values would be lost.
+[[noreturn]] void output_failed() {
+    std::cerr << "zel-solve: cannot write to standard output: " << std::strerror(errno) << "\n";
+    std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     const solve::Options options = solve::parse_options(argc, argv);
     zel_set_solver_memory(options.memory);
-    std::ios::sync_with_stdio(false);
-    std::string line;
+    // A bare Enter would start a long solve of the empty board in silence.
+    if (isatty(STDIN_FILENO))
+        std::cerr << "zel-solve: positions one a line, each the moves from the empty board (4453); an empty line is "
+                     "the empty board; Ctrl-D ends\n";
+    signal(SIGPIPE, SIG_IGN);
+    char *buffer = nullptr;
+    std::size_t capacity = 0;
     bool all_positions = true;
-    for (long number = 1; std::getline(std::cin, line); ++number) {
+    long number = 1;
+    for (ssize_t length; (length = getline(&buffer, &capacity, stdin)) >= 0; ++number) {
+        std::string line(buffer, static_cast<std::size_t>(length));
+        if (!line.empty() && line.back() == '\n') line.pop_back();
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string problem;
         const std::string out = solve_line(line, options, problem);
@@ -58,8 +80,16 @@ int main(int argc, char **argv) {
             continue;
         }
         // Each line as it is found: a long batch shows its progress.
-        std::cout << out << std::endl;
+        if (std::fputs((out + "\n").c_str(), stdout) == EOF || std::fflush(stdout) == EOF) output_failed();
     }
+    const bool read_failed = std::ferror(stdin);
+    const int read_error = errno;
+    std::free(buffer);
     zel_reset_engine();
+    if (read_failed) {
+        std::cerr << "zel-solve: cannot read standard input: " << std::strerror(read_error) << "\n";
+        return 1;
+    }
+    if (std::fclose(stdout) == EOF) output_failed();
     return all_positions ? 0 : 1;
 }

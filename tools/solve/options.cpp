@@ -1,8 +1,15 @@
 #include "options.h"
 
+#include <zel.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <limits>
 #include <regex>
 
 namespace solve {
@@ -11,6 +18,15 @@ namespace {
 [[noreturn]] void usage_error(const std::string &problem) {
     std::cerr << "zel-solve: " << problem << " (zel-solve --help for the options)\n";
     std::exit(2);
+}
+
+// The help or the version on standard output, checked.
+[[noreturn]] void print_and_exit(const std::string &text) {
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fclose(stdout) == EOF) {
+        std::cerr << "zel-solve: cannot write to standard output: " << std::strerror(errno) << "\n";
+        std::exit(1);
+    }
+    std::exit(0);
 }
 
 // "7x6": the width and the height, each at least 1.
@@ -25,6 +41,33 @@ void parse_board(const std::string &text, Options &options) {
         usage_error("--board " + text + " is too large: width x (height + 1) must be at most 128");
 }
 
+// A whole number from `min` to `max`, its range said in words when it is not.
+CLI::Validator whole_number_in(long long min, long long max) {
+    return CLI::Validator(
+        [=](const std::string &text) -> std::string {
+            long long value = 0;
+            const char *end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (text.empty() || stop != end) return "not a whole number: " + text;
+            if (error == std::errc::result_out_of_range ? text[0] == '-' : value < min)
+                return "must be at least " + std::to_string(min) + ", not " + text;
+            if (error == std::errc::result_out_of_range || value > max)
+                return "must be at most " + std::to_string(max) + ", not " + text;
+            return "";
+        },
+        "");
+}
+
+constexpr const char *HELP_END =
+    "\nValues: 0 a draw; n > 0 the side to move wins, with n - 1 of its pieces left unplayed when its winning piece "
+    "lands; -n the other side wins so.\n"
+    "\nExamples:\n"
+    "  printf '4433\\n44332\\n' | zel-solve        prints 4433 18 and 44332 -18\n"
+    "  echo 44 | zel-solve --board 6x5 --columns  prints 44 -2 0 0 0 0 -2\n"
+    "  zel-solve --time <positions.txt            adds the microseconds and nodes of each solve\n"
+    "\nExit status: 0 when every line was a position and every value was written, 1 when a line was not a "
+    "position\n(each named on standard error) or input or output failed, 2 on a bad command line.\n";
+
 }  // namespace
 
 Options parse_options(int argc, char **argv) {
@@ -34,19 +77,27 @@ Options parse_options(int argc, char **argv) {
         "Solves positions of four in a row exactly, one a line on standard input: the moves from the empty board as "
         "column numbers from 1 (4453; with more than 9 columns, numbers apart: 4 10 11).",
         "zel-solve"};
-    app.add_option("--board", board, "WIDTHxHEIGHT, width x (height + 1) at most 128 (default 7x6)");
-    app.add_option("--num", options.num, "pieces in a row that win (default 4)")->check(CLI::PositiveNumber);
+    app.set_version_flag("--version", "zel-solve " + std::to_string(ZEL_VERSION_MAJOR) + "." +
+                                          std::to_string(ZEL_VERSION_MINOR) + "." + std::to_string(ZEL_VERSION_PATCH));
+    app.add_option("--board", board, "W columns of H rows, W x (H + 1) at most 128 (default 7x6)")->type_name("WxH");
+    app.add_option("--num", options.num, "pieces in a row that win (default 4)")
+        ->check(whole_number_in(1, std::numeric_limits<int>::max()))
+        ->type_name("N");
     app.add_flag("--columns", options.columns, "every column's value, - for a full one, instead of the position's");
     app.add_option("--memory", options.memory, "megabytes of the solver's table (default 64)")
-        ->check(CLI::Range(1, 1 << 20));
+        ->check(whole_number_in(1, 1 << 20))
+        ->type_name("MB");
     app.add_flag("--time", options.time, "also the microseconds and the nodes of each line's solve");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
-        std::cout << app.help()
-                  << "\nValues: 0 a draw; n > 0 the side to move wins, with n - 1 of its pieces left unplayed when its "
-                     "winning piece lands; -n the other side wins so.\n";
-        std::exit(0);
+        print_and_exit(app.help() + HELP_END);
+    } catch (const CLI::CallForVersion &version) {
+        print_and_exit(version.what() + std::string("\n"));
+    } catch (const CLI::ArgumentMismatch &error) {
+        // "--memory: 1 required MB missing" in the parser's words.
+        const std::string what = error.what();
+        usage_error(what.substr(0, what.find(':')) + ": its value is missing");
     } catch (const CLI::ParseError &error) {
         usage_error(error.what());
     }
