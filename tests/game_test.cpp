@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <zel.h>
 
 #include <algorithm>
 #include <atomic>
@@ -682,6 +683,43 @@ TEST(Shards, AMergesExitStatusIsTheSequentialTestsDecision) {
         EXPECT_EQ(merged.games, 60);
         EXPECT_NE(merged.run.out.find(c.decision), std::string::npos) << merged.run.out;
     }
+}
+
+TEST(Referee, FailsWithTheSystemsReasonWhenItCannotReadOrWrite) {
+    ScratchDir dir;
+    const std::string record = dir / "games.jsonl";
+    ASSERT_EQ(referee({"random", "random", "--games", "2", "--quiet", "--record", record}).run.status, 0);
+    const std::vector<std::string> full_output = {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"},
+                                   directory_input = {"/bin/sh", "-c", "exec \"$@\" </", "sh"};
+    const std::string no_space = "referee: cannot write to standard output: No space left on device\n";
+    struct Case {
+        const char *what;
+        std::vector<std::string> args, wrapper;
+        std::string message;
+    } cases[] = {
+        {"a replay", {"--replay", record}, full_output, no_space},
+        {"a merge", {"random", "random", "--games", "2", "--merge", record}, full_output, no_space},
+        {"the help", {"--help"}, full_output, no_space},
+        {"the version", {"--version"}, full_output, no_space},
+        {"a person's input that is a directory",
+         {"human", "random", "--quiet"},
+         directory_input,
+         "referee: game 1, move 1 (X human): cannot read standard input: Is a directory; the match stops, and no one "
+         "forfeits\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Match match = referee(c.args, "", -1, c.wrapper);
+        EXPECT_EQ(match.run.status, 2);
+        EXPECT_EQ(match.run.err, c.message);
+    }
+}
+
+TEST(Referee, GivesItsVersion) {
+    const Match match = referee({"--version"});
+    EXPECT_EQ(match.run.status, 0);
+    EXPECT_EQ(match.run.out, "referee " + std::to_string(ZEL_VERSION_MAJOR) + "." + std::to_string(ZEL_VERSION_MINOR) +
+                                 "." + std::to_string(ZEL_VERSION_PATCH) + "\n");
 }
 
 TEST(Referee, RefusesABadCommandLineInOneLine) {

@@ -19,6 +19,9 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <string_view>
@@ -114,13 +117,27 @@ MatchSettings match_settings(const Options &options) {
     return settings;
 }
 
+// Standard output flushed and closed, and checked: a report or a replay that
+// could not be written whole is a failure, with the system's reason (said
+// here unless the match already said it).
+int output_checked(int status, bool said) {
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int write_error = errno;
+    const bool closed = std::fclose(stdout) == 0;
+    if (written && closed) return status;
+    if (!said)
+        std::cerr << "referee: cannot write to standard output: " << std::strerror(written ? errno : write_error)
+                  << "\n";
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     // The referee started as a player's runner.
     if (argc > 1 && std::string_view(argv[1]) == RUNNER_ARGUMENT) return runner_main(argc, argv);
     const Options options = parse_options(argc, argv);
-    if (!options.replay_file.empty()) return replay(options);
+    if (!options.replay_file.empty()) return output_checked(replay(options), false);
     MatchSettings settings = match_settings(options);
 
     // Before any thread starts: the signals that stop a match are taken from
@@ -132,7 +149,8 @@ int main(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN);
     // A file-size limit makes a write fail (EFBIG), which the referee handles.
     signal(SIGXFSZ, SIG_IGN);
-    if (!options.merge_sources.empty()) return run_merge(settings, options.merge_sources, options.follow);
+    if (!options.merge_sources.empty())
+        return output_checked(run_merge(settings, options.merge_sources, options.follow), false);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     // Forked before any thread starts, and with the signals above blocked: a
     // Ctrl-C is the referee's to handle, and the processes end with it.
@@ -144,5 +162,7 @@ int main(int argc, char **argv) {
         }
         settings.solvers = &solvers;
     }
-    return run_match(settings);
+    const int status = run_match(settings);
+    // The match says so itself when it cannot write.
+    return output_checked(status, std::ferror(stdout));
 }

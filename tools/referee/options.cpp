@@ -3,9 +3,12 @@
 #include <zel.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -77,6 +80,15 @@ CLI::Validator whole_number_in(long long min, long long max) {
         "");
 }
 constexpr long long MAX_INT = std::numeric_limits<int>::max();
+
+// The help or the version on standard output, checked.
+[[noreturn]] void print_and_exit(const std::string &text) {
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fclose(stdout) == EOF) {
+        std::cerr << "referee: cannot write to standard output: " << std::strerror(errno) << "\n";
+        std::exit(2);
+    }
+    std::exit(0);
+}
 
 // "elo0=0 elo1=5 alpha=0.05 beta=0.05", in any order.
 SprtTest parse_sprt(const std::vector<std::string> &words) {
@@ -189,11 +201,9 @@ Options parse_options(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
-        std::cout << app.help() << HELP_END;
-        std::exit(0);
+        print_and_exit(app.help() + HELP_END);
     } catch (const CLI::CallForVersion &version) {
-        std::cout << version.what() << "\n";
-        std::exit(0);
+        print_and_exit(version.what() + std::string("\n"));
     } catch (const CLI::ArgumentMismatch &error) {
         // "--timeout: 1 required SECONDS missing" in the parser's words.
         const std::string what = error.what();

@@ -179,7 +179,7 @@ bool is_quit(const std::string &line) {
     return (word == "q" || word == "quit") && rest.empty();
 }
 
-std::string read_input_line(int stop_fd, bool &stopped, bool &ended) {
+std::string read_input_line(int stop_fd, bool &stopped, bool &ended, std::string &error) {
     // Bytes read past the end of a line wait here for the next call. A match
     // with a human plays one game at a time, so only one thread reads here.
     static std::string pending;
@@ -192,7 +192,7 @@ std::string read_input_line(int stop_fd, bool &stopped, bool &ended) {
         }
         pollfd entries[2] = {{0, POLLIN, 0}, {stop_fd, POLLIN, 0}};
         if (poll(entries, stop_fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
-            ended = true;
+            error = std::string("cannot read standard input: ") + std::strerror(errno);
             return "";
         }
         if (stop_fd >= 0 && entries[1].revents) {
@@ -203,7 +203,11 @@ std::string read_input_line(int stop_fd, bool &stopped, bool &ended) {
         char buffer[256];
         const ssize_t n = read(0, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
+        if (n < 0) {
+            error = std::string("cannot read standard input: ") + std::strerror(errno);
+            return "";
+        }
+        if (n == 0) {
             // A last line without its newline still counts.
             if (pending.empty()) {
                 ended = true;

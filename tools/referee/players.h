@@ -59,8 +59,9 @@ std::variant<int, std::string> interpret_human_line(const std::string &line, con
 bool is_quit(const std::string &line);
 
 // A line of standard input, read without blocking the stop of the match.
-// Empty with `stopped` or `ended` set when there is none.
-std::string read_input_line(int stop_fd, bool &stopped, bool &ended);
+// Empty with `stopped` or `ended` set when there is none, or `error` when
+// standard input cannot be read (with the system's reason).
+std::string read_input_line(int stop_fd, bool &stopped, bool &ended, std::string &error);
 
 // Asks the person at standard input until a playable column is typed.
 // `show` prints text for the person.
@@ -70,8 +71,8 @@ Move human_move(const Cells &cells, int side, int stop_fd, Show &&show) {
     for (;;) {
         show(std::string("your move as ") + piece_symbol(side) + ", column 1 to " + column_digit(COLUMNS - 1) +
              " (? for hints, q to quit): ");
-        const std::string line = read_input_line(stop_fd, move.stopped, move.end_of_input);
-        if (move.stopped) return move;
+        const std::string line = read_input_line(stop_fd, move.stopped, move.end_of_input, move.referee_failure);
+        if (move.stopped || !move.referee_failure.empty()) return move;
         if (move.end_of_input) {
             show("\n");
             return move;
