@@ -98,28 +98,33 @@ TEST(SolveTool, RefusesABadCommandLine) {
 }
 
 TEST(SolveTool, FailsWithTheSystemsReasonWhenItCannotReadOrWrite) {
-    // The values of a solve that cannot be written are lost: never status 0.
+    // Values that cannot be written are lost, and a read error is no end of
+    // input: never status 0. zel-solve, and the book's maker on a line of
+    // the empty board.
+    const std::string no_space = "cannot write to standard output: No space left on device\n",
+                      directory = "cannot read standard input: Is a directory\n";
     struct Case {
-        const char *what, *redirection, *message;
-        std::vector<std::string> options;
+        const char *what;
+        std::vector<std::string> program;
+        const char *redirection;
+        std::string input, message;
     } cases[] = {
-        {"a full device as output",
+        {"a full device as output", {ZEL_SOLVE_PATH}, ">/dev/full", "4433\n", "zel-solve: " + no_space},
+        {"the help to a full device", {ZEL_SOLVE_PATH, "--help"}, ">/dev/full", "", "zel-solve: " + no_space},
+        {"a directory as input", {ZEL_SOLVE_PATH}, "</", "", "zel-solve: " + directory},
+        {"the book's lines to a full device",
+         {PERFECT_BOOK_PATH, "next"},
          ">/dev/full",
-         "zel-solve: cannot write to standard output: No space left on device\n",
-         {}},
-        {"the help to a full device",
-         ">/dev/full",
-         "zel-solve: cannot write to standard output: No space left on device\n",
-         {"--help"}},
-        {"a directory as input", "</", "zel-solve: cannot read standard input: Is a directory\n", {}},
+         ". -40 -42 0 41 0 -42 -40\n",
+         "perfect-book: " + no_space},
+        {"the book's lines from a directory", {PERFECT_BOOK_PATH, "next"}, "</", "", "perfect-book: " + directory},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        std::vector<std::string> args{"/bin/sh", "-c", std::string("exec \"$@\" ") + c.redirection, "sh",
-                                      ZEL_SOLVE_PATH};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        const RunResult result = run_in(dir.path(), args, nullptr, "4433\n");
+        std::vector<std::string> args{"/bin/sh", "-c", std::string("exec \"$@\" ") + c.redirection, "sh"};
+        args.insert(args.end(), c.program.begin(), c.program.end());
+        const RunResult result = run_in(dir.path(), args, nullptr, c.input);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, c.message);
     }

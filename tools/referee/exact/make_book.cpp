@@ -12,6 +12,9 @@
 //
 // make_book.sh drives it ply by ply.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -133,5 +136,10 @@ int main(int argc, char **argv) {
         root_line();
     else
         fail("usage: perfect-book solve|next|root < lines");
+    // A read error is no end of input, and lines that cannot be written are
+    // lost: both fail, with the system's reason.
+    if (std::ferror(stdin)) fail(std::string("cannot read standard input: ") + std::strerror(errno));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0)
+        fail(std::string("cannot write to standard output: ") + std::strerror(errno));
     return 0;
 }
