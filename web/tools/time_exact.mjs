@@ -49,7 +49,7 @@ async function timeGame(moves, seconds) {
     await page.fill('#budget', String(seconds));
     await page.locator('#budget').dispatchEvent('change');
     await page.click('#new-game');
-    const final = /^(Exact hints|Hints for your move|No hints)[^…]*$/;
+    const final = /^(Exact hints|Hints: the engine.s estimate|No hints)[^…]*$/;
     const exactReply = () => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'exact').at(-1));
     console.log(`exact hints after each move, 7 x 6, ${seconds} s per move: moves played, solved, solve ms, wait ms`);
     for (let played = 0; played <= moves.length; ++played) {
