@@ -239,7 +239,7 @@ test('nothing moves when only a line of text changes: the engine thinking, its m
         await page.locator('#board button.column[data-column="2"]').click();
         await settled(page);
         await hintsDone(page);
-        await expect(page.locator('#search-info')).toHaveText(/level \d+ \(not solved in half the time\)\.$/);
+        await expect(page.locator('#search-info')).toHaveText(/best.* at level \d+/);
         await look('perfect move');
         // The longest messages.
         await page.fill('#move-string', '1 2 3 4 5 67890123');
