@@ -53,6 +53,24 @@ test('pieces, frame and winning ring stand out 3 : 1 in both schemes; the dark o
             expect(contrast(colours[a], colours[b]), `${scheme}: ${a} ${colours[a]} on ${b} ${colours[b]}`).toBeGreaterThanOrEqual(3);
         }
         expect(contrast(colours.text, colours.page), `${scheme}: text`).toBeGreaterThanOrEqual(4.5);
+        // The hints' text in each tone, on the page and as the best column's.
+        const hints = await page.evaluate(() => {
+            const hint = document.querySelector('#column-hints .hint');
+            const page = getComputedStyle(document.documentElement).backgroundColor;
+            const out = [];
+            for (const tone of ['win', 'loss', 'draw', 'score', 'not-known']) {
+                for (const best of [false, true]) {
+                    hint.dataset.tone = tone;
+                    hint.classList.toggle('best', best);
+                    const style = getComputedStyle(hint);
+                    out.push({ tone, best, colour: style.color, behind: best ? style.backgroundColor : page });
+                }
+            }
+            return out;
+        });
+        for (const { tone, best, colour, behind } of hints) {
+            expect(contrast(colour, behind), `${scheme}: hint ${tone}${best ? ', best' : ''}`).toBeGreaterThanOrEqual(4.5);
+        }
     }
     // The dark scheme: a dark page with light text.
     expect(contrast(seen.dark.page, 'rgb(0, 0, 0)')).toBeLessThan(1.5);
