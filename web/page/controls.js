@@ -217,7 +217,7 @@ export class Controls {
             draw: 'Draw: the board is full.',
             thinking: `The engine (${colour(view.toMove)}) is thinking…`,
             paused: 'The engine moves here once you play on from here.',
-            waiting: 'The engine waits for a time per move it can use (0.1 to 60 seconds).',
+            waiting: 'The engine waits for a time per move it can use.',
             'your-move': againstEngine ? `Your move (${colour(view.toMove)}).` : `${PLAYER_NAMES[view.toMove]} to move.`,
         }[state]);
         e.status.dataset.state = state;

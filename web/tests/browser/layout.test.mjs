@@ -245,6 +245,14 @@ test('nothing moves when only a line of text changes: the engine thinking, its m
         await page.fill('#move-string', '1 2 3 4 5 67890123');
         await page.click('#set-up');
         await look('refused move string');
+        // The engine waits for a time per move it can use, and says so.
+        await page.fill('#budget', '0');
+        await page.locator('#board button.column[data-column="0"]').click();
+        await expect(page.locator('#status')).toHaveAttribute('data-state', 'waiting');
+        await page.locator('#board button.column[data-column="0"]').click();
+        await expect(page.locator('#message')).toHaveText(/waits for a time per move/);
+        await look('the engine waits');
+        await page.fill('#budget', '0.6');
         for (const each of seen) {
             const { what, overflowing, ...at } = each;
             expect(overflowing, `${name}, ${what}: text beyond its room`).toEqual([]);

@@ -31,7 +31,7 @@ test('two players take turns on one screen; take back takes one move', async ({ 
     expect(errors).toEqual([]);
 });
 
-test('analysis shows the hints for both sides with the switch off, and the engine never moves', async ({ page }, testInfo) => {
+test('analysis shows the hints for both sides, and the switch says so whatever your choice; the engine never moves', async ({ page }, testInfo) => {
     const errors = await openPage(page, testInfo);
     await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 3, budget: 1 });
     await expect(page.locator('#hints')).not.toBeChecked();
