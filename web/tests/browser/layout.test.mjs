@@ -168,7 +168,7 @@ test('on a phone held upright or sideways every board fits: no sideways scroll, 
 }, testInfo) => {
     const errors = await openPage(page, testInfo);
     const boards = ['4x4n3', '7x6n4', '12x4n4', '4x10n4', '10x10n4', '12x10n5'];
-    for (const viewport of [{ width: 360, height: 740 }, { width: 740, height: 360 }]) {
+    for (const viewport of [{ width: 740, height: 360 }, { width: 360, height: 740 }]) {
         await page.setViewportSize(viewport);
         for (const board of boards) {
             const name = `${board} in ${viewport.width} x ${viewport.height}`;
