@@ -35,7 +35,8 @@ export function parseAddress(hash) {
     }
     if (text === '') return null;
     const match = /^(\d+)x(\d+)n(\d+)([eta]?):([\d,]*)(?:@(\d+))?$/.exec(text);
-    if (!match) return { error: `The address does not hold a game ("${text}").` };
+    // Not quoted: the address stays as it was, to be corrected there.
+    if (!match) return { error: 'The address does not hold a game: correct it, or play on here.' };
     const [, width, height, num, plays, moves, step] = match;
     const shape = { width: Number(width), height: Number(height), num: Number(num) };
     const problem = checkShape(shape);

@@ -3,11 +3,17 @@
 
 import { enginePlays, PLAYER_NAMES } from './game.js';
 import { hintSummary } from './hints.js';
-import { checkBudget, checkShape, MAX_LEVEL, PERFECT_LEVEL } from './settings.js';
+import { checkBudget, checkShape, MAX_LEVEL, PERFECT_LEVEL, readNumber } from './settings.js';
 
 const duration = (ms) =>
     ms < 1 ? 'under 1 ms' : ms < 1000 ? `${Math.round(ms)} ms` : `${(ms / 1000).toFixed(2)} s`;
 const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
+
+// Live regions are read out at every change, some screen readers even when
+// the same text is written again: each is written only when its text changes.
+function setText(element, text) {
+    if (element.textContent !== text) element.textContent = text;
+}
 
 // Why the engine's search ended, for the line about its move.
 const STOPPED = { budget: ', stopped by the time budget.', you: ', stopped by Move now.', none: '.' };
@@ -17,16 +23,15 @@ const STOPPED = { budget: ', stopped by the time budget.', you: ', stopped by Mo
 function howFound({ stoppedBy, perfect }) {
     if (!perfect) return STOPPED[stoppedBy];
     if (perfect.exact) return ', with perfect play.';
-    const why = perfect.too_large ? 'the board is too large for the exact solver'
-        : 'the exact solve took longer than half the time per move';
-    return `: ${why}, so this is the best move of its search at level ${perfect.level}.`;
+    const why = perfect.too_large ? 'board too large to solve' : 'not solved in half the time';
+    return `, best at level ${perfect.level} (${why}).`;
 }
 
 export class Controls {
     constructor(document) {
         const $ = (id) => document.getElementById(id);
         this.element = {
-            status: $('status'), message: $('message'), searchInfo: $('search-info'), hintInfo: $('hint-info'),
+            status: $('status'), message: $('message'), announcement: $('announcement'), searchInfo: $('search-info'), hintInfo: $('hint-info'),
             scores: [$('score-0'), $('score-1')], scoreBar: $('score-bar'),
             thinking: $('thinking'), thinkingProgress: $('thinking-progress'), thinkingTime: $('thinking-time'),
             moveNow: $('move-now'),
@@ -41,6 +46,7 @@ export class Controls {
             this.element.level.add(new Option(String(level), String(level), level === 8, level === 8));
         }
         this.element.level.add(new Option('Perfect', String(PERFECT_LEVEL)));
+        this.hintsChoice = this.element.hints.checked;
     }
 
     // Handlers: { newGame(), takeBack(), moveNow(), modeChanged(), step(delta), playOn(),
@@ -70,11 +76,16 @@ export class Controls {
             field.addEventListener('input', () => this.markField(e.boardError, this.boardFields(), null, ''));
         }
         e.level.addEventListener('change', () => handlers.levelChanged());
-        e.hints.addEventListener('change', () => handlers.hintsChanged());
+        e.hints.addEventListener('change', () => {
+            this.hintsChoice = e.hints.checked;
+            handlers.hintsChanged();
+        });
     }
 
+    // Your choice of the switch, which analysis (where hints are always
+    // shown, and the switch shows it) leaves as it was.
     hintsOn() {
-        return this.element.hints.checked;
+        return this.hintsChoice;
     }
 
     mode() {
@@ -88,14 +99,17 @@ export class Controls {
     // The settings kept across reloads, and setting them back.
     preferences() {
         const e = this.element;
-        return { level: e.level.value, budget: e.budget.value, hints: e.hints.checked };
+        return { level: e.level.value, budget: e.budget.value, hints: this.hintsChoice };
     }
 
+    // A saved setting the page cannot use (edited by hand, or from another
+    // version) leaves the field's default.
     applyPreferences({ level, budget, hints }) {
         const e = this.element;
         if ([...e.level.options].some((option) => option.value === level)) e.level.value = level;
-        if (typeof budget === 'string') e.budget.value = budget;
+        if (typeof budget === 'string' && !checkBudget(budget).error) e.budget.value = budget;
         if (typeof hints === 'boolean') e.hints.checked = hints;
+        this.hintsChoice = e.hints.checked;
         this.checkBudgetField();
     }
 
@@ -123,7 +137,7 @@ export class Controls {
     // True when the budget typed is one the engine can use; else says why.
     checkBudgetField() {
         const e = this.element;
-        const { error } = checkBudget(Number(e.budget.value));
+        const { error } = checkBudget(e.budget.value);
         this.markField(e.engineError, [e.budget], error ? e.budget : null, error || '');
         return !error;
     }
@@ -132,7 +146,7 @@ export class Controls {
     // the field at fault.
     readNewGame() {
         const e = this.element;
-        const number = (input) => (input.value.trim() === '' ? NaN : Number(input.value));
+        const number = (input) => readNumber(input.value);
         const shape = { width: number(e.width), height: number(e.height), num: number(e.num) };
         const problem = checkShape(shape);
         this.markField(e.boardError, this.boardFields(), problem && e[problem.field], problem ? problem.message : '');
@@ -142,7 +156,7 @@ export class Controls {
 
     // The level and time budget for the engine's next move, or { error }.
     readSearch() {
-        const budget = checkBudget(Number(this.element.budget.value));
+        const budget = checkBudget(this.element.budget.value);
         if (budget.error) return budget;
         return { level: Number(this.element.level.value), budgetMs: budget.budgetMs };
     }
@@ -150,8 +164,17 @@ export class Controls {
     // A message about the game: tone 'error' for what was refused, 'note'
     // for what was done.
     showMessage(text, tone = 'error') {
-        this.element.message.textContent = text;
+        setText(this.element.message, text);
         this.element.message.dataset.tone = tone;
+    }
+
+    // Says `text` once to a screen reader (the region is not shown): an
+    // event the page shows elsewhere without words, such as the engine's
+    // piece falling, or the hints changing above the columns. Each sentence
+    // comes in an element of its own, which is read as new even when the
+    // last event's said the same.
+    announce(text) {
+        this.element.announcement.replaceChildren(Object.assign(document.createElement('p'), { textContent: text }));
     }
 
     // The engine's search as it goes: time used against the time per move.
@@ -168,7 +191,7 @@ export class Controls {
     }
 
     // view: { game, position, toMove, thinking, reviewing, line, at, canTakeBack, search, hints,
-    // moveString }
+    // moveString }. Returns the status state: won, draw, thinking, paused, waiting or your-move.
     render(view) {
         const e = this.element;
         const { game, position } = view;
@@ -189,33 +212,36 @@ export class Controls {
             !againstEngine ? `${PLAYER_NAMES[position.winner]} wins.`
             : position.winner === game.human ? 'You win.'
             : 'The engine wins.';
-        e.status.textContent = {
+        setText(e.status, {
             won: winner,
             draw: 'Draw: the board is full.',
             thinking: `The engine (${colour(view.toMove)}) is thinking…`,
             paused: 'The engine moves here once you play on from here.',
-            waiting: 'The engine waits for a time per move it can use (0.1 to 60 seconds).',
+            waiting: 'The engine waits for a time per move it can use.',
             'your-move': againstEngine ? `Your move (${colour(view.toMove)}).` : `${PLAYER_NAMES[view.toMove]} to move.`,
-        }[state];
+        }[state]);
         e.status.dataset.state = state;
         this.renderThinking(view.thinking);
 
         const [s0, s1] = position.scores;
         const share = s0 + s1 > 0 ? (100 * s0) / (s0 + s1) : 50;
-        e.scores[0].textContent = `${name(0)} ${s0}`;
-        e.scores[1].textContent = `${s1} ${name(1)}`;
+        setText(e.scores[0], `${name(0)} ${s0}`);
+        setText(e.scores[1], `${s1} ${name(1)}`);
         e.scoreBar.style.setProperty('--share', `${share}%`);
         const ahead = s0 === s1 ? 'Both stand equal' : `${PLAYER_NAMES[s0 > s1 ? 0 : 1]} stands better`;
         e.scoreBar.setAttribute('aria-label', `${ahead}: ${s0} to ${s1}`);
 
         const search = view.search;
-        e.searchInfo.textContent = search
+        setText(e.searchInfo, search
             ? `Engine played column ${search.column + 1} in ${duration(search.elapsedMs)}${howFound(search)}`
-            : '';
+            : '');
 
-        e.hintInfo.textContent = hintSummary(view.hints);
-        // Analysis always shows the hints; the switch keeps your choice for the other modes.
-        e.hints.disabled = game.mode === 'analysis';
+        setText(e.hintInfo, hintSummary(view.hints));
+        // Analysis always shows the hints, and the switch says so; your
+        // choice comes back in the other modes.
+        const analysis = game.mode === 'analysis';
+        e.hints.disabled = analysis;
+        e.hints.checked = analysis || this.hintsChoice;
 
         e.takeBack.disabled = !view.canTakeBack;
         e.stepBack.disabled = view.at === 0;
@@ -224,6 +250,7 @@ export class Controls {
         e.mode.value = game.mode;
         // Not while you type in it; a refused string is replaced by showMoveString.
         if (document.activeElement !== e.moveString) e.moveString.value = view.moveString;
+        return state;
     }
 
     showMoveString(text) {

@@ -5,12 +5,15 @@
 // A search cannot be interrupted from outside, so cancel() ends a busy
 // worker and starts a fresh one; the engine keeps no game between requests,
 // so nothing is lost but the search and what the exact solver's table had
-// learned.
+// learned. With keepOnCancel, cancel() instead drops the open requests and
+// tells the worker, which ends them at its next look between slices of
+// work (see the worker's protocol), so the solver's table is kept.
 
 export class Cancelled extends Error {}
 
 export class EngineClient {
-    constructor(workerSource) {
+    constructor(workerSource, { keepOnCancel = false } = {}) {
+        this.keepOnCancel = keepOnCancel;
         this.url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
         this.pending = new Map();
         this.nextId = 1;
@@ -63,6 +66,11 @@ export class EngineClient {
 
     // Drops every open request (they fail with Cancelled).
     cancel() {
-        if (this.busy()) this.restart(new Cancelled('cancelled'));
+        if (!this.busy()) return;
+        if (!this.keepOnCancel) return this.restart(new Cancelled('cancelled'));
+        const open = [...this.pending.values()];
+        this.pending.clear();
+        this.worker.postMessage({ id: this.nextId++, kind: 'cancel' });
+        for (const { reject } of open) reject(new Cancelled('cancelled'));
     }
 }

@@ -40,16 +40,16 @@ export function bestColumns(values) {
 }
 
 // The line under the board about the hints, from the page's hint state:
-// exact, or the engine's estimate and why it is not exact.
+// exact, or the engine's estimate and why it is not exact. Short enough for
+// two lines on a phone, where two lines are kept for it.
 export function hintSummary(hints) {
     if (!hints) return '';
     if (hints.error) return `${hints.error} Correct it for hints.`;
     if (hints.pending) return 'Hints: the engine is looking at every column…';
-    if (hints.exact) return 'Exact hints for your move: each column\'s value with perfect play from both sides.';
+    if (hints.exact) return 'Exact hints: each column\'s value with perfect play from both sides.';
     const why = hints.solving ? 'looking for exact values…'
         : hints.tooLarge ? 'the board is too large for exact values.'
-        : 'the exact values take longer than the time per move.';
+        : 'exact values take longer than the time per move.';
     if (hints.level === 0) return `No hints: the time per move ran out before the first level; ${why}`;
-    const stopped = hints.level < hints.wanted ? ` (the time ran out before level ${hints.wanted})` : '';
-    return `Hints for your move: the engine's estimate at level ${hints.level}${stopped}; ${why}`;
+    return `Hints: the engine's estimate at level ${hints.level}; ${why}`;
 }

@@ -1,8 +1,10 @@
 // The page: one list of moves, from which the board and everything around it
 // are drawn again after every change. The list holds every move played; the
 // board shows the first `at` of them, fewer while you step back. The engine
-// runs in its worker and is asked about every new position, for its move or
-// for the value of each column for a person's; the page never calls it
+// runs in two workers and is asked about every new position: one sets up
+// positions, searches the engine's moves and estimates the hints; the other
+// only solves, so that its table of what earlier solves learned outlives
+// the requests a new position cancels. The page never calls the engine
 // directly.
 
 /* global ZEL_WORKER_SOURCE */
@@ -10,7 +12,7 @@ import { formatAddress, parseAddress } from './address.js';
 import { BoardView } from './board_view.js';
 import { Controls } from './controls.js';
 import { Cancelled, EngineClient } from './engine_client.js';
-import { columnIsFull, enginePlays, isOver, lengthAfterTakeBack, playerToMove } from './game.js';
+import { columnIsFull, enginePlays, isOver, lengthAfterTakeBack, PLAYER_NAMES, playerToMove } from './game.js';
 import { bestColumns, describeValue } from './hints.js';
 import { formatMoves, parseMoves } from './move_string.js';
 import { MoveListView } from './move_list.js';
@@ -18,6 +20,8 @@ import { loadPreferences, savePreferences } from './preferences.js';
 import { columnOfKey, MAX_LEVEL, PERFECT_LEVEL } from './settings.js';
 
 const engine = new EngineClient(ZEL_WORKER_SOURCE);
+// Its requests are dropped, not ended with the worker (see EngineClient).
+const solver = new EngineClient(ZEL_WORKER_SOURCE, { keepOnCancel: true });
 const controls = new Controls(document);
 const $ = (id) => document.getElementById(id);
 const board = new BoardView($('rack'), $('column-labels'), $('column-hints'), $('board'), humanMove);
@@ -32,9 +36,11 @@ const state = {
     thinking: null,  // the engine's search: { level, budgetMs, started, stopping }
     search: null,    // the engine's last move: { index, column, elapsedMs, stoppedBy, perfect }
     hints: null,     // for a person's move: { pending }, { error }, { values, exact: true } or
-                     // { values, level, wanted, solving, tooLarge } (the engine's estimate)
+                     // { values, level, solving, tooLarge } (the engine's estimate)
     hintsAsked: 0,   // counts hint requests, so that stale replies are dropped
     change: 0,       // counts changes of the game, so that stale replies are dropped
+    messageLasts: null,  // the status state a message is about, which ends it
+    keepAddress: false,  // an address that could not be opened stays for correcting
 };
 
 const shown = () => state.line.slice(0, state.at);
@@ -70,9 +76,23 @@ function hintCells() {
 const currentAddress = () => formatAddress(state.game, state.line, state.at);
 
 // The address holds the game; replacing it adds no entry to the history.
+// One that could not be opened stays until you play or change something.
 function saveAddress() {
     const address = currentAddress();
-    if (location.hash !== address) history.replaceState(null, '', address);
+    if (!state.keepAddress && location.hash !== address) history.replaceState(null, '', address);
+}
+
+// A message about the game (see Controls.showMessage); `lasts`, a status
+// state, ends it when the status leaves that state (a wait for the engine's
+// move, once it has moved).
+function say(text, tone = 'error', lasts = null) {
+    controls.showMessage(text, tone);
+    state.messageLasts = text ? lasts : null;
+}
+
+// What a person does to the game: the address follows it again.
+function personActs() {
+    state.keepAddress = false;
 }
 
 function render() {
@@ -81,7 +101,7 @@ function render() {
     const moves = shown();
     board.render(width, height, moves, state.position, hintCells());
     moveList.render(state.line, state.at);
-    controls.render({
+    const status = controls.render({
         game: state.game,
         position: state.position,
         toMove: playerToMove(moves),
@@ -94,6 +114,7 @@ function render() {
         hints: state.hints,
         moveString: formatMoves(moves, width),
     });
+    if (state.messageLasts && state.messageLasts !== status) say('');
 }
 
 // The time used is shown as it goes while the engine searches.
@@ -113,7 +134,7 @@ function reportFailure(error) {
     if (error instanceof Cancelled) return;
     state.waiting = null;
     state.thinking = null;
-    controls.showMessage(`Something went wrong: ${error.message}`);
+    say(`Something went wrong: ${error.message}`);
     render();
 }
 
@@ -124,8 +145,8 @@ function reportFailure(error) {
 async function show(line, at, { check = false } = {}) {
     const change = ++state.change;
     engine.cancel();
+    dropHints();
     state.thinking = null;
-    state.hints = null;
     state.waiting = { line, at };
     const ask = async (moves) => (await engine.request('position', gameRequest(moves))).position;
     if (check && at < line.length) {
@@ -197,6 +218,8 @@ async function playEngineMove(reply, elapsedMs, stoppedBy) {
         state.line = [...shown(), reply.column];
         state.at = state.line.length;
         state.search = { index: state.at - 1, column: reply.column, elapsedMs, stoppedBy, perfect: reply.perfect };
+        const colour = PLAYER_NAMES[(state.at - 1) % 2];
+        controls.announce(`${colour} (the engine) played column ${reply.column + 1}, row ${reply.row + 1}.`);
     }
     state.position = reply.position;
     saveAddress();
@@ -204,15 +227,26 @@ async function playEngineMove(reply, elapsedMs, stoppedBy) {
     await hintTurn();
 }
 
+// Ends the requests for the hints shown, and the hints with them.
+function dropHints() {
+    ++state.hintsAsked;
+    engine.cancel();
+    solver.cancel();
+    state.hints = null;
+}
+
+// The hints' own depth: the deepest search that finishes in the time per
+// move, whatever the engine's level.
+const HINT_LEVEL = MAX_LEVEL;
+
 // Asks for the hints of a person's move when they are wanted, ending any
 // request for earlier ones; a reply is shown only while it is the latest
-// asked. The engine's estimate comes first, within half the time per move,
-// and is shown at once; the exact values, when the solver finds them in the
-// rest of the time, replace it.
+// asked. The engine's estimate and the exact values are looked for at once,
+// each within the time per move, in their two workers: the estimate is shown
+// when it comes, unless the exact values came first, which replace it.
 async function hintTurn() {
-    if (state.hints && (state.hints.pending || state.hints.solving)) engine.cancel();
-    const asked = ++state.hintsAsked;
-    state.hints = null;
+    dropHints();
+    const asked = state.hintsAsked;
     if (!hintsWanted() || isOver(state.position) || enginesTurn()) return render();
     const search = controls.readSearch();
     if (search.error) {
@@ -221,38 +255,47 @@ async function hintTurn() {
     }
     state.hints = { pending: true };
     render();
-    const started = performance.now();
-    const estimateMs = Math.max(1, Math.round(search.budgetMs / 2));
-    const request = searchRequest(search, estimateMs);
-    const reply = await engine.request('hint', request);
-    if (asked !== state.hintsAsked) return;
-    const estimate = { values: reply.values, level: reply.level, wanted: request.level };
-    state.hints = { ...estimate, solving: true };
-    render();
-    const exactMs = Math.max(1, Math.round(search.budgetMs - (performance.now() - started)));
-    const exact = await engine.request('exact', { ...gameRequest(shown()), budget_ms: exactMs });
-    if (asked !== state.hintsAsked) return;
-    state.hints = exact.values ? { values: exact.values, exact: true } : { ...estimate, tooLarge: exact.too_large };
+    const current = () => asked === state.hintsAsked;
+    const budget = { budget_ms: search.budgetMs };
+    let estimate = null;
+    const estimated = engine.request('hint', { ...gameRequest(shown()), level: HINT_LEVEL, ...budget }).then((reply) => {
+        if (!current()) return;
+        estimate = { values: reply.values, level: reply.level };
+        state.hints = { ...estimate, solving: true };
+        render();
+    }, reportFailure);
+    const exact = await solver.request('exact', { ...gameRequest(shown()), ...budget });
+    if (!current()) return;
+    if (exact.values) {
+        // The search has nothing to add: it ends, and the worker is free.
+        engine.cancel();
+        state.hints = { values: exact.values, exact: true };
+        controls.announce('Exact hints are in.');
+        return render();
+    }
+    await estimated;
+    if (!current() || !estimate) return;
+    state.hints = { ...estimate, tooLarge: exact.too_large };
+    controls.announce(estimate.level > 0 ? `Hints are in: the engine's estimate at level ${estimate.level}.` : 'No hints in the time per move.');
     render();
 }
 
-// The worker is free for hints: no position asked and no move searched.
+// The workers are free for hints: no position asked and no move searched.
 const idle = () => state.position && !state.waiting && !state.thinking;
 
 // A person's move. After stepping back it plays on from there: the later
 // moves go, unless it is the move that was played next, which keeps them.
 function humanMove(column) {
     if (!state.position || state.waiting || column >= state.game.width) return;
-    if (state.thinking) return controls.showMessage('The engine is thinking: wait for its move, or press Move now.');
-    if (isOver(state.position)) return controls.showMessage('The game is over: start a new game or take back.');
+    if (state.thinking) return say('The engine is thinking: wait for its move, or press Move now.', 'error', 'thinking');
+    if (isOver(state.position)) return say('The game is over: start a new game or take back.');
     if (enginesTurn()) {
-        return controls.showMessage(
-            reviewing() ? 'It is the engine\'s move here: press Play on from here, or step on.'
-            : 'It is the engine\'s move: it waits for a time per move it can use.',
-        );
+        return reviewing() ? say('It is the engine\'s move here: press Play on from here, or step on.', 'error', 'paused')
+            : say('It is the engine\'s move: it waits for a time per move it can use.', 'error', 'waiting');
     }
-    if (columnIsFull(state.position, column)) return controls.showMessage(`Column ${column + 1} is full.`);
-    controls.showMessage('');
+    if (columnIsFull(state.position, column)) return say(`Column ${column + 1} is full.`);
+    say('');
+    personActs();
     const line = state.line[state.at] === column ? state.line : [...shown(), column];
     show(line, state.at + 1).catch(reportFailure);
 }
@@ -260,7 +303,8 @@ function humanMove(column) {
 function newGame() {
     const game = controls.readNewGame();
     if (game.error) return;  // shown beside the field at fault
-    controls.showMessage('');
+    say('');
+    personActs();
     state.game = game;
     state.search = null;
     show([], 0).catch(reportFailure);
@@ -269,7 +313,8 @@ function newGame() {
 function takeBack() {
     const length = lengthAfterTakeBack(shown(), state.game);
     if (length === null) return;
-    controls.showMessage('');
+    say('');
+    personActs();
     show(state.line, length).catch(reportFailure);
 }
 
@@ -279,7 +324,8 @@ function goTo(at) {
     if (!state.position) return;
     const from = state.waiting || state;
     if (at < 0 || at > from.line.length || at === from.at) return;
-    controls.showMessage('');
+    say('');
+    personActs();
     show(from.line, at).catch(reportFailure);
 }
 
@@ -288,7 +334,8 @@ const step = (delta) => goTo((state.waiting || state).at + delta);
 // The moves after the position shown go, and the game goes on from it.
 function playOn() {
     if (!reviewing()) return;
-    controls.showMessage('');
+    say('');
+    personActs();
     show(shown(), state.at).catch(reportFailure);
 }
 
@@ -298,7 +345,8 @@ function modeChanged() {
     if (!state.position || mode === state.game.mode) return;
     const human = mode === 'engine' && state.game.mode !== 'engine' ? playerToMove(shown()) : state.game.human;
     state.game = { ...state.game, mode, human };
-    controls.showMessage('');
+    say('');
+    personActs();
     show(state.line, state.at).catch(reportFailure);
 }
 
@@ -307,9 +355,10 @@ function modeChanged() {
 async function setUp(text) {
     const parsed = parseMoves(text, state.game.width);
     if (parsed.error) return refuseMoveString(parsed.error);
+    personActs();
     const { line, at } = state;
     const refused = await show(parsed.moves, parsed.moves.length);
-    if (!refused) return controls.showMessage('');
+    if (!refused) return say('');
     refuseMoveString(describeRefusal(refused, parsed.moves));
     // Setting up ended any search of the engine: start it again.
     await show(line, at);
@@ -321,7 +370,7 @@ function describeRefusal(refused, moves) {
 }
 
 function refuseMoveString(message) {
-    controls.showMessage(message);
+    say(message);
     controls.showMoveString(formatMoves(shown(), state.game.width));
 }
 
@@ -332,15 +381,16 @@ async function copy(text, done, field = null) {
         // Without the clipboard interface, copy the selected field.
         if (field) field.select();
         if (!field || !document.execCommand('copy')) {
-            return controls.showMessage('Copying is not allowed here: select the text and copy it.');
+            return say('Copying is not allowed here: select the text and copy it.');
         }
     }
-    controls.showMessage(done, 'note');
+    say(done, 'note');
 }
 
 // The game in the address, when it holds one the engine can play; else a
 // new game of the board's fields. Returns a promise of the game shown.
 async function openAddress() {
+    state.keepAddress = false;
     const address = parseAddress(location.hash);
     if (address === null) return state.position ? undefined : newGame();
     let problem = address.error;
@@ -351,15 +401,19 @@ async function openAddress() {
         const refused = await show(address.line, address.at, { check: true });
         if (!refused) {
             controls.showGame(address.game);
-            return controls.showMessage('');
+            return say('');
         }
-        problem = `The address's game cannot be played: ${describeRefusal(refused, address.line)}`;
+        const why = refused.reason === 'over' ? 'the game is over' : 'the column is full';
+        problem = `The address's game cannot be played from move ${refused.index + 1} `
+            + `(column ${address.line[refused.index] + 1}): ${why}.`;
         state.game = before;
     }
-    // A new game, or on with the one shown (whose search the engine's check ended).
+    // A new game, or on with the one shown (whose search the engine's check
+    // ended); the address stays as it was, to be corrected.
     if (!state.position) newGame();
     else show(state.line, state.at).catch(reportFailure);
-    controls.showMessage(problem);
+    state.keepAddress = true;
+    say(problem);
 }
 
 // Local storage may be missing, or refused when asked for.
@@ -381,17 +435,16 @@ controls.connect({
     playOn,
     setUp: (text) => setUp(text).catch(reportFailure),
     copy: (text) => copy(text, 'Moves copied.', $('move-string')),
-    copyLink: () => copy(location.href, 'Link copied.'),
+    // The game shown, also while the address holds one that could not be opened.
+    copyLink: () => copy(location.href.replace(/#.*$/, '') + currentAddress(), 'Link copied.'),
     // The engine's turn may have waited for a budget it could use; the hints
     // are asked again with the new budget.
     budgetChanged: () => {
         keepPreferences();
         if (idle()) nextTurn(state.change).catch(reportFailure);
     },
-    levelChanged: () => {
-        keepPreferences();
-        if (idle()) hintTurn().catch(reportFailure);
-    },
+    // The hints have their own depth: the level is for the engine's next move.
+    levelChanged: keepPreferences,
     hintsChanged: () => {
         keepPreferences();
         if (idle()) hintTurn().catch(reportFailure);

@@ -35,7 +35,10 @@ export class MoveListView {
         const items = [entry(0, 'Start', 'Start: the empty board')];
         for (const [index, column] of line.entries()) {
             const player = PLAYER_NAMES[index % 2].toLowerCase();
-            items.push(entry(index + 1, `${index + 1}. ${column + 1}`, `Move ${index + 1}: ${player} in column ${column + 1}`));
+            // The name starts with what the button shows, so that a person who
+            // says what they see (speech input) reaches it.
+            const shows = `${index + 1}. ${column + 1}`;
+            items.push(entry(index + 1, shows, `${shows}: ${player} in column ${column + 1}`));
         }
         const focused = this.list.contains(document.activeElement) ? document.activeElement.dataset.at : null;
         this.key = key;

@@ -20,7 +20,9 @@ export function parseMoves(text, width) {
     for (const [index, token] of tokens.entries()) {
         const column = /^\d+$/.test(token) ? Number(token) : NaN;
         if (!(column >= 1 && column <= width)) {
-            return { error: `Move ${index + 1} ("${token}") is not a column from 1 to ${width}.` };
+            // A long token is cut, so that the message keeps to its lines.
+            const quoted = token.length > 6 ? `${token.slice(0, 5)}…` : token;
+            return { error: `Move ${index + 1} ("${quoted}") is not a column from 1 to ${width}.` };
         }
         moves.push(column - 1);
     }

@@ -26,8 +26,19 @@ export function checkShape(shape) {
     return null;
 }
 
-// The time budget in milliseconds, or a message.
+// A field's text as a number: digits with at most one decimal point, as a
+// person types a number; anything else ("1e1", "0x10", "") is NaN, so that
+// the field is refused rather than read as some other number.
+export function readNumber(text, { decimal = false } = {}) {
+    const trimmed = String(text).trim();
+    const pattern = decimal ? /^(\d+(\.\d*)?|\.\d+)$/ : /^\d+$/;
+    return pattern.test(trimmed) ? Number(trimmed) : NaN;
+}
+
+// The time budget in milliseconds, or a message. seconds: a number, or the
+// field's text.
 export function checkBudget(seconds) {
+    if (typeof seconds === 'string') seconds = readNumber(seconds, { decimal: true });
     if (!(seconds >= BUDGET_SECONDS.min && seconds <= BUDGET_SECONDS.max)) {
         return { error: `The time per move is ${BUDGET_SECONDS.min} to ${BUDGET_SECONDS.max} seconds.` };
     }

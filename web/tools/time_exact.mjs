@@ -7,6 +7,18 @@
 //   as the worker measured it, and the page's wait from the click until the
 //   hints shown are final. The worker lives for the whole game, with its
 //   solver's table.
+// node tools/time_exact.mjs quick [set up] [quick moves] [seconds per move, default 30]
+//   in analysis mode sets up a 7 x 6 position and waits for its hints (by
+//   default the first 12 moves of the game below), then plays the quick
+//   moves (default its next 6) one click every 150 ms, and gives the wait
+//   from the last click until the hints shown are final, whether they are
+//   exact, and how many workers the page started. A page whose solver's
+//   table outlives the quick moves answers sooner.
+// node tools/time_exact.mjs table [earlier] [later]
+//   in the engine's worker alone: solves `later` (default 4453344) in a
+//   fresh worker, then `earlier` (default 445) and `later` again in another,
+//   and gives each solve's time and the slices it took, which shows what the
+//   table kept from the earlier solve is worth to the later one.
 // node tools/time_exact.mjs positions [FILE]
 //   solves every column of each position of FILE (default
 //   bench/solver_positions.txt: lines "moves played left", played and left
@@ -40,7 +52,9 @@ await page.goto(pathToFileURL(built).href);
 await page.waitForSelector('#status[data-state="your-move"]');
 
 if (mode === 'game') await timeGame(rest[0] ?? WHOLE_GAME, Number(rest[1] ?? 60));
+else if (mode === 'quick') await timeQuickMoves(rest[0] ?? WHOLE_GAME.slice(0, 12), rest[1] ?? WHOLE_GAME.slice(12, 18), Number(rest[2] ?? 30));
 else if (mode === 'positions') await timePositions(rest[0]);
+else if (mode === 'table') await timeTable(rest[0] ?? '445', rest[1] ?? '4453344');
 else console.error('usage: node tools/time_exact.mjs game [moves] [seconds] | positions FILE');
 await browser.close();
 
@@ -49,7 +63,7 @@ async function timeGame(moves, seconds) {
     await page.fill('#budget', String(seconds));
     await page.locator('#budget').dispatchEvent('change');
     await page.click('#new-game');
-    const final = /^(Exact hints|Hints for your move|No hints)[^…]*$/;
+    const final = /^(Exact hints|Hints: the engine.s estimate|No hints)[^…]*$/;
     const exactReply = () => page.evaluate(() => window.engineReplies.filter((reply) => reply.kind === 'exact').at(-1));
     console.log(`exact hints after each move, 7 x 6, ${seconds} s per move: moves played, solved, solve ms, wait ms`);
     for (let played = 0; played <= moves.length; ++played) {
@@ -67,6 +81,64 @@ async function timeGame(moves, seconds) {
         const row = [played, reply.values ? 'yes' : 'no', reply.elapsed_ms.toFixed(1), (reply.arrived - clicked).toFixed(0)];
         console.log(row.join('\t'));
     }
+}
+
+async function timeQuickMoves(setUp, quick, seconds) {
+    const final = /^(Exact hints|Hints: the engine.s estimate|Hints for your move|No hints)[^…]*$/;
+    const hintsFinal = () => page.waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById('hint-info').textContent),
+        final.source, { timeout: 0 });
+    await page.selectOption('#mode', 'analysis');
+    await page.fill('#budget', String(seconds));
+    await page.locator('#budget').dispatchEvent('change');
+    await page.fill('#move-string', setUp);
+    await page.click('#set-up');
+    await page.waitForFunction((moves) => document.getElementById('move-string').value === moves, setUp);
+    await hintsFinal();
+    const workersBefore = await page.evaluate(() => new Set(window.engineRequests.map((r) => r.worker)).size);
+    let clicked = 0;
+    for (const [index, move] of [...quick].entries()) {
+        if (index > 0) await page.waitForTimeout(150);
+        clicked = await page.evaluate(() => performance.now());
+        await page.locator(`#board button.column[data-column="${Number(move) - 1}"]`).click();
+    }
+    await page.waitForFunction((moves) => document.getElementById('move-string').value === moves, setUp + quick);
+    await hintsFinal();
+    const waited = (await page.evaluate(() => performance.now())) - clicked;
+    const text = await page.locator('#hint-info').textContent();
+    const workers = await page.evaluate(() => new Set(window.engineRequests.map((r) => r.worker)).size);
+    console.log(`set up ${setUp}, then ${quick} 150 ms apart, ${seconds} s per move: `
+        + `${Math.round(waited)} ms to final hints (${text.startsWith('Exact') ? 'exact' : 'not exact'}), `
+        + `workers ${workersBefore} before the quick moves, ${workers} after`);
+}
+
+async function timeTable(earlier, later) {
+    const results = await page.evaluate(async ([earlier, later]) => {
+        const start = () => new Worker(URL.createObjectURL(new Blob([ZEL_WORKER_SOURCE], { type: 'text/javascript' })));
+        let id = 0;
+        const ask = (worker, moves) => new Promise((resolve) => {
+            worker.onmessage = (event) => resolve(event.data);
+            const game = { width: 7, height: 6, num: 4, moves: [...moves].map((digit) => Number(digit) - 1) };
+            worker.postMessage({ id: ++id, kind: 'exact', game, budget_ms: 600000 });
+        });
+        const out = [];
+        const solve = async (worker, moves, what) => {
+            const reply = await ask(worker, moves);
+            out.push({ what, ms: reply.elapsed_ms, slices: reply.slices ?? 1 });
+        };
+        // Each worker first allocates its table on a quick position.
+        let worker = start();
+        await ask(worker, '3446153574712755571122');
+        await solve(worker, later, `${later} in a fresh worker`);
+        worker.terminate();
+        worker = start();
+        await ask(worker, '3446153574712755571122');
+        await solve(worker, earlier, `${earlier} in a fresh worker`);
+        await solve(worker, later, `${later} after ${earlier}`);
+        worker.terminate();
+        return out;
+    }, [earlier, later]);
+    console.log('exact solves in the page\'s worker: position, ms, slices');
+    for (const { what, ms, slices } of results) console.log(`${what}\t${ms.toFixed(0)}\t${slices}`);
 }
 
 async function timePositions(file = path.join(web, '..', 'bench', 'solver_positions.txt')) {

@@ -15,6 +15,11 @@
 //
 // where refused names the first move that could not be played; the position
 // is then the one before it. A new kind of request is one more handler here.
+//
+//   { id, kind: 'cancel' }
+//
+// gets no reply: it ends every earlier request that is worked in slices at
+// its next look between them (see exact), which replies cancelled true.
 
 // Whether the side to move can still play: the moves were all played and
 // nobody has won on a board with room.
@@ -80,32 +85,60 @@ export const handlers = {
         };
     },
 
-    // { budget_ms } -> { values, too_large, budget_ran_out, elapsed_ms }
+    // { budget_ms } -> { values, too_large, budget_ran_out, elapsed_ms, slices, cancelled }
     // The exact value of every column for the player to move, with perfect
     // play from both sides, as for a hint ({ kind: 'draw', value } for a
     // draw), when the solver finishes within the budget; else values is
     // null, and too_large tells whether the board is beyond the solver
     // (width × (height + 1) above 128). values is null as well when the game
     // is over or a move was refused.
-    exact(engine, request) {
+    //
+    // The solve goes in slices, each a solve cut short by its own budget
+    // (the first SLICE_MS, each next one twice as long, up to MAX_SLICE_MS);
+    // what a slice found stays in the solver's table, so the next one goes
+    // on from there. Between slices the worker reads its messages: a cancel
+    // or a newer exact request ends this one with cancelled true, and the
+    // table stays for the next.
+    async exact(engine, request, dropped) {
         const { game, budget_ms } = request;
         const refused = engine.setUp(game);
         if (!playable(engine, refused)) {
-            return { values: null, too_large: false, budget_ran_out: false, elapsed_ms: 0 };
+            return { values: null, too_large: false, budget_ran_out: false, elapsed_ms: 0, slices: 0, cancelled: false };
         }
         const started = performance.now();
-        const exact = engine.exactHints(game, game.moves.length % 2, budget_ms);
+        const player = game.moves.length % 2;
+        let slice = SLICE_MS, slices = 0, exact;
+        for (;;) {
+            const left = Math.round(budget_ms - (performance.now() - started));
+            exact = engine.exactHints(game, player, Math.max(1, Math.min(slice, left)));
+            ++slices;
+            if (exact.values || exact.tooLarge || slice >= left) break;
+            slice = Math.min(2 * slice, MAX_SLICE_MS);
+            await new Promise((resolve) => setTimeout(resolve, 0));
+            if (dropped()) break;
+        }
+        const cancelled = !exact.values && !exact.tooLarge && dropped();
         return {
             values: exact.values,
             too_large: exact.tooLarge,
-            budget_ran_out: exact.budgetRanOut,
+            budget_ran_out: !exact.values && !exact.tooLarge && !cancelled,
             elapsed_ms: performance.now() - started,
+            slices,
+            cancelled,
         };
     },
 };
 
-export function handle(engine, request) {
+// The slices of an exact solve: short at first, so that a request dropped
+// soon after it was made (a quick next move) gives way soon; longer later,
+// so that a long solve loses little to starting again at the root.
+const SLICE_MS = 50;
+const MAX_SLICE_MS = 400;
+
+// The reply to `request`, or a promise of it; dropped() tells a handler
+// that works in slices whether the request is still wanted.
+export async function handle(engine, request, dropped = () => false) {
     const handler = Object.hasOwn(handlers, request.kind) ? handlers[request.kind] : null;
     if (!handler) throw new Error(`unknown request "${request.kind}"`);
-    return { id: request.id, kind: request.kind, ...handler(engine, request) };
+    return { id: request.id, kind: request.kind, ...(await handler(engine, request, dropped)) };
 }

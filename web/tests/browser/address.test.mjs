@@ -53,19 +53,54 @@ test('a link opens its game: shape, players and moves; a link to no playable gam
     await expect(page.locator('#status')).toHaveText('Blue to move.');
 
     const cases = [
-        { hash: '#7x6n4:1111111', message: "The address's game cannot be played: Move 7 (column 1) cannot be played: the column is full." },
-        { hash: '#7x6n4:12121212', message: "The address's game cannot be played: Move 8 (column 2) comes after the end of the game." },
+        { hash: '#7x6n4:1111111', message: "The address's game cannot be played from move 7 (column 1): the column is full." },
+        { hash: '#7x6n4:12121212', message: "The address's game cannot be played from move 8 (column 2): the game is over." },
         { hash: '#20x6n4:1', message: 'The page plays 4 to 12 columns; "20" is not among them.' },
+        { hash: '#7x6n4x:44', message: 'The address does not hold a game: correct it, or play on here.' },
     ];
     for (const { hash: address, message } of cases) {
         const fresh = await page.context().newPage();
         await recordEngineReplies(fresh);
         await fresh.goto(pageUrl(testInfo, address));
         await expect(fresh.locator('#message')).toHaveText(message);
-        // A new game of the board's fields instead, in the address at once.
+        // A new game of the board's fields instead; the address stays as
+        // pasted, to be corrected, until you play.
         await expect(fresh.locator('#status')).toHaveText('Your move (blue).');
-        expect(await hash(fresh)).toBe('#7x6n4:');
+        expect(await hash(fresh)).toBe(address);
+        await clickColumn(fresh, 3);
+        expect(await hash(fresh)).toBe(`#7x6n4:${await moveString(fresh)}`);
         await fresh.close();
     }
+    // Corrected in place, the address opens its game.
+    const fresh = await page.context().newPage();
+    await recordEngineReplies(fresh);
+    await fresh.goto(pageUrl(testInfo, '#7x6n4:1111111'));
+    await expect(fresh.locator('#message')).not.toHaveText('');
+    await fresh.evaluate(() => { location.hash = '#7x6n4:111111'; });
+    await expect(fresh.locator('#move-string')).toHaveValue('111111');
+    await expect(fresh.locator('#message')).toHaveText('');
+    await fresh.close();
     expect(errors).toEqual([]);
+});
+
+test('saved settings the page cannot use leave the defaults, without an error shown', async ({ browser }, testInfo) => {
+    const cases = [
+        { saved: { budget: '-3' }, budget: '2' },
+        { saved: { budget: '1e1' }, budget: '2' },
+        { saved: { budget: '61', level: '99', hints: 'yes' }, budget: '2' },
+        { saved: { level: 'Perfect' }, budget: '2' },
+        { saved: { budget: '0.5', level: '17', hints: true }, budget: '0.5', level: '17', hints: true },
+    ];
+    for (const { saved, budget, level = '8', hints = false } of cases) {
+        const page = await browser.newPage();
+        await page.addInitScript((saved) => localStorage.setItem('zel.settings', JSON.stringify(saved)), saved);
+        await openPage(page, testInfo);
+        const name = JSON.stringify(saved);
+        await expect(page.locator('#budget'), name).toHaveValue(budget);
+        await expect(page.locator('#level'), name).toHaveValue(level);
+        expect(await page.locator('#hints').isChecked(), name).toBe(hints);
+        await expect(page.locator('#engine-error'), name).toHaveText('');
+        await expect(page.locator('#budget'), name).not.toHaveAttribute('aria-invalid', 'true');
+        await page.close();
+    }
 });

@@ -38,16 +38,17 @@ test('exact hints: a forced win in 2 on its column, the length of every loss on 
     await hintsDone(page);
     expect(await shownHints(page)).toEqual([loss(4), loss(4), loss(1), win(2, true), loss(3), loss(1), loss(3)]);
     await expect(page.locator('#hint-info')).toHaveText(
-        'Exact hints for your move: each column\'s value with perfect play from both sides.',
+        'Exact hints: each column\'s value with perfect play from both sides.',
     );
     await expect(page.locator('#board button.column[data-column="3"]')).toHaveAttribute(
         'aria-label',
         /, win in 2 moves \(exact\)$/,
     );
-    // The estimate came first, at level 3, then the solver's values.
-    const [estimate] = await engineReplies(page, 'hint');
-    expect(estimate.level).toBe(3);
-    const [solved] = await engineReplies(page, 'exact');
+    // The hints have their own depth, not the engine's level 3: the solver's
+    // values, looked for beside the deepest search the time allows.
+    const estimate = (await engineRequests(page, 'hint')).at(-1);
+    expect(estimate.level).toBe(16);
+    const solved = (await engineReplies(page, 'exact')).at(-1);
     expect(solved.budget_ran_out).toBe(false);
     expect(solved.values[3]).toMatchObject({ kind: 'win', amount: 2 });
     await screenshot(page, testInfo, 'exact-hints.png');
@@ -71,9 +72,11 @@ test('where the solver does not finish in time, the hints are the engine\'s esti
     await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 3, budget: 0.1 });
     await page.check('#hints');
     await hintsDone(page);
+    const [estimate] = await engineReplies(page, 'hint');
     await expect(page.locator('#hint-info')).toHaveText(
-        'Hints for your move: the engine\'s estimate at level 3; the exact values take longer than the time per move.',
+        `Hints: the engine's estimate at level ${estimate.level}; exact values take longer than the time per move.`,
     );
+    expect(estimate.level).toBeGreaterThan(0);
     const hints = await shownHints(page);
     expect(hints.map((hint) => hint.exact)).toEqual(Array(7).fill(false));
     expect(hints.every((hint) => /^[+\u2212]?\d+$/.test(hint.lines[0]))).toBe(true);
@@ -87,7 +90,7 @@ test('where the solver does not finish in time, the hints are the engine\'s esti
     await newGame(page, { width: 12, height: 10, num: 5, budget: 5 });
     await hintsDone(page);
     await expect(page.locator('#hint-info')).toHaveText(
-        'Hints for your move: the engine\'s estimate at level 3; the board is too large for exact values.',
+        /^Hints: the engine's estimate at level \d+; the board is too large for exact values\.$/,
     );
     expect(errors).toEqual([]);
 });
@@ -120,8 +123,8 @@ test('Perfect, moving first, wins against the best defence; without time to solv
     const [reply] = (await engineMoves(page)).slice(-1);
     expect(reply.perfect.exact).toBe(false);
     await expect(page.locator('#search-info')).toHaveText(
-        `Engine played column ${reply.column + 1} in ${Math.round(reply.elapsed_ms)} ms: the exact solve took longer than `
-            + `half the time per move, so this is the best move of its search at level ${reply.perfect.level}.`,
+        `Engine played column ${reply.column + 1} in ${Math.round(reply.elapsed_ms)} ms, best at level `
+            + `${reply.perfect.level} (not solved in half the time).`,
     );
 
     // A board beyond the solver: the search has the whole time. (The new
@@ -134,7 +137,36 @@ test('Perfect, moving first, wins against the best defence; without time to solv
     const [large] = (await engineMoves(page)).slice(-1);
     expect(large.perfect).toMatchObject({ exact: false, too_large: true });
     await expect(page.locator('#search-info')).toHaveText(
-        new RegExp(`: the board is too large for the exact solver, so this is the best move of its search at level ${large.perfect.level}\\.$`),
+        new RegExp(`, best at level ${large.perfect.level} \\(board too large to solve\\)\\.$`),
     );
+    expect(errors).toEqual([]);
+});
+
+test('quick moves in analysis keep the solver\'s worker and its table: each stale solve gives way at once', async ({
+    page,
+}, testInfo) => {
+    const errors = await openPage(page, testInfo);
+    await page.selectOption('#mode', 'analysis');
+    await newGame(page, { width: 7, height: 6, num: 4, budget: 5 });
+    // Six moves, each played while the hints of the one before are sought.
+    for (const column of [3, 3, 2, 4, 3, 3]) {
+        await expect.poll(async () => (await engineRequests(page, 'exact')).length).toBeGreaterThan(0);
+        await page.locator(`#board button.column[data-column="${column}"]`).click();
+        await page.waitForTimeout(150);
+    }
+    await expect.poll(async () => (await engineRequests(page, 'exact')).at(-1).game.moves).toEqual([3, 3, 2, 4, 3, 3]);
+    await hintsDone(page);
+    const asked = await engineRequests(page, 'exact');
+    const answered = await engineReplies(page, 'exact');
+    // One worker solved them all, and it lived on.
+    expect(new Set([...asked, ...answered].map((each) => each.worker)).size).toBe(1);
+    // Every solve but the last was ended by the next request, within a
+    // slice of the solver rather than its whole time per move.
+    const stale = answered.filter((reply) => reply.id !== asked.at(-1).id);
+    expect(stale.length).toBeGreaterThanOrEqual(6);
+    for (const reply of stale) {
+        expect(reply.cancelled, JSON.stringify(reply)).toBe(true);
+        expect(reply.elapsed_ms).toBeLessThan(1000);
+    }
     expect(errors).toEqual([]);
 });

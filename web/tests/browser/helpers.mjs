@@ -1,26 +1,30 @@
 // Drives the built page the way a player does, and reads back what it shows.
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { expect } from '@playwright/test';
 
-// Records every reply of the engine's worker in window.engineReplies, with
+// Records every reply of the engine's workers in window.engineReplies, with
 // the page's clock at its arrival in `arrived`, so that a test can compare
 // the board with what the engine said it played, and every request in
-// window.engineRequests, with its `sent` time.
+// window.engineRequests, with its `sent` time; both with `worker`, the
+// number of the worker (1 for the first started).
 export async function recordEngineReplies(page) {
     await page.addInitScript(() => {
         window.engineReplies = [];
         window.engineRequests = [];
+        let started = 0;
         const PageWorker = window.Worker;
         window.Worker = class extends PageWorker {
             constructor(...args) {
                 super(...args);
+                const worker = ++started;
+                this.number = worker;
                 this.addEventListener('message', (event) =>
-                    window.engineReplies.push({ ...event.data, arrived: performance.now() }),
+                    window.engineReplies.push({ ...event.data, arrived: performance.now(), worker }),
                 );
             }
             postMessage(message, ...rest) {
-                window.engineRequests.push({ ...message, sent: performance.now() });
+                window.engineRequests.push({ ...message, sent: performance.now(), worker: this.number });
                 super.postMessage(message, ...rest);
             }
         };
@@ -70,14 +74,15 @@ export const engineReplies = (page, kind) =>
 // Waits until the hints are shown, or said to be missing, and the engine
 // no longer looks for exact values.
 export const hintsDone = (page) =>
-    expect(page.locator('#hint-info')).toHaveText(/^(Exact hints|Hints for your move|No hints)[^…]*$/);
+    expect(page.locator('#hint-info')).toHaveText(/^(Exact hints|Hints: the engine.s estimate|No hints)[^…]*$/);
 
-// Waits until the latest hint request, for these moves, has its reply.
+// Waits until the hints of these moves are in: the solver's reply to the
+// latest request, and with it (or before it) the hints shown as final.
 export async function hintsAnswered(page, moves) {
     await expect
         .poll(async () => {
-            const request = (await hintRequests(page)).at(-1);
-            const reply = (await engineReplies(page, 'hint')).at(-1);
+            const request = (await engineRequests(page, 'exact')).at(-1);
+            const reply = (await engineReplies(page, 'exact')).at(-1);
             return request && reply && reply.id === request.id ? request.game.moves : null;
         })
         .toEqual(moves);
@@ -146,4 +151,35 @@ export async function screenshot(page, testInfo, name, { fullPage = false } = {}
     await expect.poll(() => page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running').length))
         .toBe(0);
     await page.screenshot({ path: path.join(testInfo.project.outputDir, name), fullPage });
+}
+
+// Records what the live regions say, as a screen reader hears it: per
+// region, its text after each change that leaves it with one, in
+// window.spoken as { region, text }.
+export async function recordSpeech(page) {
+    await page.addInitScript(() => {
+        window.spoken = [];
+        document.addEventListener('DOMContentLoaded', () => {
+            const regions = document.querySelectorAll('[aria-live], [role="alert"], [role="status"]');
+            for (const region of regions) {
+                new MutationObserver(() => {
+                    const text = region.textContent.trim();
+                    if (text) window.spoken.push({ region: region.id, text });
+                }).observe(region, { childList: true, characterData: true, subtree: true });
+            }
+        });
+    });
+}
+
+// axe-core's findings on the page as it stands, its experimental rules
+// included: per violation its rule and the elements at fault.
+export async function accessibilityViolations(page) {
+    if (!(await page.evaluate(() => 'axe' in window))) {
+        await page.addScriptTag({ path: fileURLToPath(import.meta.resolve('axe-core/axe.min.js')) });
+    }
+    return page.evaluate(async () => {
+        const experimental = window.axe.getRules(['experimental']).map(({ ruleId }) => [ruleId, { enabled: true }]);
+        const result = await window.axe.run(document, { rules: Object.fromEntries(experimental) });
+        return result.violations.map(({ id, nodes }) => ({ id, nodes: nodes.map((node) => node.target.join(' ')) }));
+    });
 }

@@ -2,7 +2,7 @@
 // there, worked out in the worker after every move within the time budget.
 import { expect, test } from '@playwright/test';
 import {
-    clickColumn, engineReplies, hintRequests, hintsAnswered, hintsDone, moveString, newGame, openPage, readBoard, screenshot,
+    clickColumn, engineReplies, engineRequests, hintRequests, hintsDone, moveString, newGame, openPage, readBoard, screenshot,
     statusState,
 } from './helpers.mjs';
 
@@ -52,7 +52,7 @@ test('hints show wins, losses and scores above the columns, again after every mo
     expect(await shownHints(page)).toEqual([win(1, true), win(2), win(2), win(2), win(1, true), win(2), win(2)]);
     // The solver proves them: the hints are exact.
     await expect(page.locator('#hint-info')).toHaveText(
-        'Exact hints for your move: each column\'s value with perfect play from both sides.',
+        'Exact hints: each column\'s value with perfect play from both sides.',
     );
     await expect(page.locator('#board button.column[data-column="0"]')).toHaveAttribute(
         'aria-label',
@@ -60,7 +60,8 @@ test('hints show wins, losses and scores above the columns, again after every mo
     );
     const [request] = await hintRequests(page);
     expect(request.game.moves).toEqual([1, 6, 2, 6, 3, 5]);
-    expect(request.level).toBe(3);
+    // The hints' own depth, not the engine's level.
+    expect(request.level).toBe(16);
     await screenshot(page, testInfo, 'hints-win.png');
 
     // Orange holds columns 3 to 5 with both ends open: every column loses.
@@ -76,21 +77,21 @@ test('hints show wins, losses and scores above the columns, again after every mo
     expect(await hintRequests(page)).toHaveLength(asked);
 
     // A game from the empty board: after every answer of the engine the
-    // hints of the new position come, and show what the worker found: the
-    // exact values when the solver found them, else the estimate.
+    // hints of the new position come, and show what the workers found: the
+    // exact values when the solver found them in time, else the estimate.
     await newGame(page, { level: 3, budget: 1 });
-    await hintsAnswered(page, []);
+    await hintsDone(page);
     for (const column of [3, 2, 4]) {
         const asked = (await hintRequests(page)).length;
         await clickColumn(page, column);
         const moves = [...(await moveString(page))].map((digit) => Number(digit) - 1);
-        await hintsAnswered(page, moves);
+        await expect.poll(async () => (await engineRequests(page, 'exact')).at(-1).game.moves).toEqual(moves);
+        await hintsDone(page);
         expect(await hintRequests(page)).toHaveLength(asked + 1);
-        const reply = (await hintReplies(page)).at(-1);
-        expect(reply.level).toBe(3);
         const solved = (await engineReplies(page, 'exact')).at(-1);
-        expect(solved.id).toBeGreaterThan(reply.id);
-        expect((await shownHints(page)).map((hint) => hint.lines)).toEqual((solved.values ?? reply.values).map(linesOf));
+        const estimate = (await hintReplies(page)).at(-1);
+        const values = solved.values ?? estimate.values;
+        expect((await shownHints(page)).map((hint) => hint.lines)).toEqual(values.map(linesOf));
     }
     await screenshot(page, testInfo, 'hints-midgame.png');
 
@@ -100,26 +101,30 @@ test('hints show wins, losses and scores above the columns, again after every mo
     expect(errors).toEqual([]);
 });
 
-test('the time budget ends the hints at a shallower level, and they never hold up your move', async ({
+test('the hints go as deep as the time per move allows, whatever the engine\'s level, and never hold up your move', async ({
     page,
 }, testInfo) => {
     const errors = await openPage(page, testInfo);
-    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 16, budget: 1 });
+    // At level 1 the engine's own estimate would help nobody: the hints
+    // search deeper, for the whole time per move.
+    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 1, budget: 1 });
     await page.check('#hints');
     await hintsDone(page);
+    const [asked] = await hintRequests(page);
+    expect(asked).toMatchObject({ level: 16, budget_ms: 1000 });
     const [reply] = await hintReplies(page);
     expect(reply.budget_ran_out).toBe(true);
-    expect(reply.level).toBeGreaterThanOrEqual(1);
+    expect(reply.level).toBeGreaterThan(1);
     expect(reply.level).toBeLessThan(16);
-    // The estimate has half the time per move; the solver the rest.
-    expect(reply.elapsed_ms).toBeGreaterThanOrEqual(500);
-    expect(reply.elapsed_ms).toBeLessThan(1000);
+    expect(reply.elapsed_ms).toBeGreaterThanOrEqual(900);
     await expect(page.locator('#hint-info')).toHaveText(
-        `Hints for your move: the engine's estimate at level ${reply.level} (the time ran out before level 16); `
-            + 'the exact values take longer than the time per move.',
+        `Hints: the engine's estimate at level ${reply.level}; exact values take longer than the time per move.`,
     );
     // The values are those of the deepest level done: every column has one.
     for (const hint of await shownHints(page)) expect(hint.lines).not.toEqual(['?']);
+    // The engine's level is for its moves: changing it asks for no hints.
+    await page.selectOption('#level', '16');
+    expect(await hintRequests(page)).toHaveLength(1);
 
     // A budget of 30 seconds: the hints take long, and your move ends them.
     await page.fill('#budget', '30');
@@ -141,15 +146,5 @@ test('the time budget ends the hints at a shallower level, and they never hold u
     await page.uncheck('#hints');
     await expect(page.locator('#column-hints')).toBeHidden();
     await expect(page.locator('#hint-info')).toHaveText('');
-
-    // A lower level: the estimate comes at once, while the solver goes on.
-    await page.selectOption('#level', '5');
-    await page.check('#hints');
-    await expect(page.locator('#hint-info')).toHaveText(
-        'Hints for your move: the engine\'s estimate at level 5; looking for exact values…',
-    );
-    const last = (await hintReplies(page)).at(-1);
-    expect(last.budget_ran_out).toBe(false);
-    expect(last.level).toBe(5);
     expect(errors).toEqual([]);
 });

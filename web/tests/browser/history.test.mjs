@@ -19,7 +19,7 @@ test('the move list steps back and forward, by click, buttons and arrow keys, an
     expect(played).toHaveLength(4);
     await expect(page.locator('#move-list button')).toHaveCount(5);
     await expect(entry(page, 4)).toHaveAttribute('aria-current', 'step');
-    await expect(entry(page, 1)).toHaveAccessibleName('Move 1: blue in column 4');
+    await expect(entry(page, 1)).toHaveAccessibleName('1. 4: blue in column 4');
 
     // To the position after the engine's first move: nothing more is searched.
     const replies = (await engineMoves(page)).length;

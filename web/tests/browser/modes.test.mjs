@@ -31,15 +31,17 @@ test('two players take turns on one screen; take back takes one move', async ({ 
     expect(errors).toEqual([]);
 });
 
-test('analysis shows the hints for both sides with the switch off, and the engine never moves', async ({ page }, testInfo) => {
+test('analysis shows the hints for both sides, and the switch says so whatever your choice; the engine never moves', async ({ page }, testInfo) => {
     const errors = await openPage(page, testInfo);
-    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 3, budget: 5 });
+    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 3, budget: 1 });
     await expect(page.locator('#hints')).not.toBeChecked();
     await page.selectOption('#mode', 'analysis');
+    // The switch shows what the board shows: hints, always, in analysis.
     await expect(page.locator('#hints')).toBeDisabled();
+    await expect(page.locator('#hints')).toBeChecked();
     const hintsFor = async (moves) => {
-        await expect.poll(async () => (await engineRequests(page, 'hint')).at(-1)?.game.moves).toEqual(moves);
-        await expect(page.locator('#hint-info')).toHaveText(/^Hints for your move: the engine's estimate at level 3; /);
+        await expect.poll(async () => (await engineRequests(page, 'exact')).at(-1)?.game.moves).toEqual(moves);
+        await expect(page.locator('#hint-info')).toHaveText(/^Hints: the engine's estimate at level \d+; /);
         await expect(page.locator('#column-hints')).toBeVisible();
     };
     await hintsFor([]);
@@ -55,6 +57,7 @@ test('analysis shows the hints for both sides with the switch off, and the engin
     // switch is yours again.
     await page.selectOption('#mode', 'engine');
     await expect(page.locator('#hints')).toBeEnabled();
+    await expect(page.locator('#hints')).not.toBeChecked();
     await expect(page.locator('#status')).toHaveText('Your move (blue).');
     await expect(page.locator('#column-hints')).toBeHidden();
     expect(errors).toEqual([]);

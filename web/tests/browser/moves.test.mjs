@@ -155,4 +155,13 @@ test('Copy puts the move string on the clipboard, Copy link the address of the g
     const link = await page.evaluate(() => navigator.clipboard.readText());
     expect(link).toBe(await page.evaluate(() => location.href));
     expect(link).toMatch(new RegExp(`#7x6n4:${await moveString(page)}$`));
+
+    // While the address holds a game that could not be opened, the link is
+    // the game shown, not the address.
+    await page.evaluate(() => { location.hash = '#7x6n4:1111111'; });
+    await expect(page.locator('#message')).toHaveText(/cannot be played/);
+    await page.click('#copy-link');
+    await expect(page.locator('#message')).toHaveText('Link copied.');
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toMatch(new RegExp(`#7x6n4:${await moveString(page)}$`));
+    expect(await page.evaluate(() => location.hash)).toBe('#7x6n4:1111111');
 });

@@ -15,6 +15,8 @@ test('board shapes the page cannot show are refused beside the field at fault; t
         { width: 13, height: 6, num: 4, field: 'width', message: 'The page plays 4 to 12 columns; "13" is not among them.' },
         { width: 3, height: 6, num: 4, field: 'width', message: 'The page plays 4 to 12 columns; "3" is not among them.' },
         { width: '', height: 6, num: 4, field: 'width', message: 'Enter the number of columns, 4 to 12.' },
+        // A number as a person would not type it is not read as one.
+        { width: '1e1', height: 6, num: 4, field: 'width', message: 'Enter the number of columns, 4 to 12.' },
         { width: 7, height: 11, num: 4, field: 'height', message: 'The page plays 4 to 10 rows; "11" is not among them.' },
         { width: 7, height: 6, num: 7, field: 'num', message: 'The page plays 3 to 6 in a row; "7" is not among them.' },
         { width: 7, height: 6, num: 2, field: 'num', message: 'The page plays 3 to 6 in a row; "2" is not among them.' },
@@ -33,7 +35,7 @@ test('board shapes the page cannot show are refused beside the field at fault; t
         expect(await moveString(page)).toBe(moves);
     }
     await page.fill('#num', '4');
-    await expect(page.locator('#board-error')).toBeHidden();
+    await expect(page.locator('#board-error')).toHaveText('');
     await expect(page.locator('#num')).not.toHaveAttribute('aria-invalid', 'true');
 
     // Only vertical lines fit, which is a game the engine can play.
@@ -66,7 +68,7 @@ test('a time budget out of range is refused as it is typed; the engine waits and
     expect(await engineMoves(page)).toHaveLength(0);
 
     await page.fill('#budget', '1');
-    await expect(page.locator('#engine-error')).toBeHidden();
+    await expect(page.locator('#engine-error')).toHaveText('');
     await page.locator('#budget').dispatchEvent('change');
     await expect.poll(async () => (await engineMoves(page)).length).toBe(1);
     await settled(page);

@@ -22,7 +22,7 @@ test('an address without a game is nothing; one that is not a game says why', ()
     assert.equal(parseAddress(''), null);
     assert.equal(parseAddress('#'), null);
     const cases = [
-        { hash: '#7x6n4', error: /does not hold a game \("7x6n4"\)/ },
+        { hash: '#7x6n4', error: /^The address does not hold a game: correct it, or play on here\.$/ },
         { hash: '#7x6n4x:44', error: /does not hold a game/ },
         { hash: '#13x6n4:44', error: /4 to 12 columns; "13"/ },
         { hash: '#4x4n5:1', error: /5 in a row does not fit/ },

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { columnIsFull, enginePlays, lastMoveCell, lengthAfterTakeBack, winningCells } from '../../page/game.js';
-import { checkBudget, checkShape, columnOfKey } from '../../page/settings.js';
+import { checkBudget, checkShape, columnOfKey, readNumber } from '../../page/settings.js';
 
 test('take back goes back to before your last move; between people, one move', () => {
     const cases = [
@@ -67,6 +67,28 @@ test('board shapes and budgets outside what the page plays are refused', () => {
     assert.deepEqual(checkBudget(0.1), { budgetMs: 100 });
     assert.deepEqual(checkBudget(60), { budgetMs: 60000 });
     for (const seconds of [0.09, 60.1, NaN]) assert.ok(checkBudget(seconds).error, String(seconds));
+});
+
+test('a field is read as a number only when written as one is typed: digits, and a point for seconds', () => {
+    const cases = [
+        { text: '7', whole: 7, decimal: 7 },
+        { text: ' 12 ', whole: 12, decimal: 12 },
+        { text: '0.5', whole: NaN, decimal: 0.5 },
+        { text: '.5', whole: NaN, decimal: 0.5 },
+        { text: '2.', whole: NaN, decimal: 2 },
+        { text: '1e1', whole: NaN, decimal: NaN },
+        { text: '0x10', whole: NaN, decimal: NaN },
+        { text: '-3', whole: NaN, decimal: NaN },
+        { text: '', whole: NaN, decimal: NaN },
+        { text: 'Infinity', whole: NaN, decimal: NaN },
+    ];
+    for (const { text, whole, decimal } of cases) {
+        assert.equal(readNumber(text), whole, JSON.stringify(text));
+        assert.equal(readNumber(text, { decimal: true }), decimal, JSON.stringify(text));
+    }
+    // The budget's text, as typed or as saved.
+    assert.deepEqual(checkBudget('2.5'), { budgetMs: 2500 });
+    for (const text of ['-3', '1e1', '', '61']) assert.ok(checkBudget(text).error, text);
 });
 
 test('the keyboard top row names columns 1 to 12', () => {

@@ -29,22 +29,18 @@ test('the best columns are those of the largest known value; markers never are',
     for (const { values, best } of cases) assert.deepEqual([...bestColumns(values)], best, JSON.stringify(values));
 });
 
-test('the line about the hints says whether they are exact, how deep the estimate goes and why not deeper', () => {
-    const estimate = { values: [], level: 8, wanted: 8 };
+test('the line about the hints says whether they are exact, how deep the estimate goes and why not exact', () => {
+    const estimate = { values: [], level: 8 };
     const cases = [
         { hints: null, text: '' },
         { hints: { pending: true }, text: 'Hints: the engine is looking at every column…' },
         { hints: { error: 'The time per move is 0.1 to 60 seconds.' }, text: 'The time per move is 0.1 to 60 seconds. Correct it for hints.' },
-        { hints: { values: [], exact: true }, text: 'Exact hints for your move: each column\'s value with perfect play from both sides.' },
-        { hints: { ...estimate, solving: true }, text: 'Hints for your move: the engine\'s estimate at level 8; looking for exact values…' },
-        { hints: estimate, text: 'Hints for your move: the engine\'s estimate at level 8; the exact values take longer than the time per move.' },
-        { hints: { ...estimate, tooLarge: true }, text: 'Hints for your move: the engine\'s estimate at level 8; the board is too large for exact values.' },
+        { hints: { values: [], exact: true }, text: 'Exact hints: each column\'s value with perfect play from both sides.' },
+        { hints: { ...estimate, solving: true }, text: 'Hints: the engine\'s estimate at level 8; looking for exact values…' },
+        { hints: estimate, text: 'Hints: the engine\'s estimate at level 8; exact values take longer than the time per move.' },
+        { hints: { ...estimate, tooLarge: true }, text: 'Hints: the engine\'s estimate at level 8; the board is too large for exact values.' },
         {
-            hints: { values: [], level: 9, wanted: 16 },
-            text: 'Hints for your move: the engine\'s estimate at level 9 (the time ran out before level 16); the exact values take longer than the time per move.',
-        },
-        {
-            hints: { values: [], level: 0, wanted: 16, solving: true },
+            hints: { values: [], level: 0, solving: true },
             text: 'No hints: the time per move ran out before the first level; looking for exact values…',
         },
     ];

@@ -34,6 +34,8 @@ test('a move that is not a column of the board is named', () => {
         { text: '1011', width: 10, error: 'Move 1 ("1011") is not a column from 1 to 10.' },
         { text: '2 1.5', width: 10, error: 'Move 2 ("1.5") is not a column from 1 to 10.' },
         { text: '٣', width: 7, error: 'Move 1 ("٣") is not a column from 1 to 7.' },
+        // A long one is cut, so that the message stays short.
+        { text: '1 12345678901234567890', width: 12, error: 'Move 2 ("12345…") is not a column from 1 to 12.' },
     ];
     for (const { text, width, error } of cases) assert.deepEqual(parseMoves(text, width), { error }, text);
 });
