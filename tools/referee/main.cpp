@@ -19,6 +19,7 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <string_view>
@@ -104,6 +105,9 @@ MatchSettings match_settings(const Options &options) {
     settings.quiet = options.quiet;
     settings.concurrency = options.concurrency;
     settings.sandbox = options.sandbox;
+    settings.bounds.memory_mb = options.player_memory_mb;
+    settings.bounds.processes = options.player_processes;
+    settings.bounds.cpu_seconds = std::ceil(options.player_cpu.value_or(options.timeout));
     settings.record_file = options.record_file;
     settings.openings_file = options.openings_file;
     settings.report_every = options.report_every;
@@ -119,6 +123,7 @@ MatchSettings match_settings(const Options &options) {
 int main(int argc, char **argv) {
     // The referee started as a player's runner.
     if (argc > 1 && std::string_view(argv[1]) == RUNNER_ARGUMENT) return runner_main(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == SANDBOX_INIT_ARGUMENT) return sandbox_init_main(argc, argv);
     const Options options = parse_options(argc, argv);
     if (!options.replay_file.empty()) return replay(options);
     MatchSettings settings = match_settings(options);

@@ -133,6 +133,8 @@ Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, i
     if (run.out_bytes) why << (why.tellp() > 0 ? "; " : "") << "printed on stdout: " << first_line(run.out);
     if (run.err_bytes) why << (why.tellp() > 0 ? "; " : "") << "printed on stderr: " << first_line(run.err);
     move.failure = why.str();
+    // A bound the run passed names the failure first.
+    if (!move.failure.empty() && !run.bound.empty()) move.failure = run.bound + " passed; " + move.failure;
     if (!move.failure.empty()) return move;
 
     const BoardRead reply = read_board(dir_fd);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -34,6 +35,20 @@ Fd standard_input(const std::optional<std::string> &input) {
     }
     if (lseek(fd.get(), 0, SEEK_SET) != 0) return Fd();
     return fd;
+}
+
+void give_descriptors(const std::vector<int> &fds, bool close_others) {
+    // Moved above their targets first, so that no dup2 overwrites one still to come.
+    const int first_free = 3 + static_cast<int>(fds.size());
+    int moved[8];
+    const std::size_t count = std::min<std::size_t>(fds.size(), 8);
+    for (std::size_t i = 0; i < count; ++i) moved[i] = fcntl(fds[i], F_DUPFD, first_free);
+    for (std::size_t i = 0; i < count; ++i)
+        if (moved[i] < 0 || dup2(moved[i], 3 + static_cast<int>(i)) < 0) _exit(126);
+    if (!close_others)
+        for (std::size_t i = 0; i < count; ++i) close(moved[i]);
+    if (close_others && close_range(static_cast<unsigned>(first_free), ~0U, 0) != 0)
+        for (int fd = first_free; fd < 65536; ++fd) close(fd);
 }
 
 namespace {
@@ -107,6 +122,9 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
         if (dup2(input.get(), 0) < 0 || dup2(out_write.get(), 1) < 0 || dup2(err_target, 2) < 0 ||
             (dir >= 0 && fchdir(dir) != 0))
             _exit(126);
+        for (const int fd : setup.join_fds)
+            if (write(fd, "0\n", 2) != 2) _exit(126);
+        give_descriptors(setup.extra_fds, setup.close_other_fds);
         // The referee ignores SIGPIPE and blocks the signals it waits for; a
         // program gets the defaults.
         signal(SIGPIPE, SIG_DFL);

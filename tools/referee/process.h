@@ -23,6 +23,13 @@ struct ProcessSetup {
     int stderr_fd = -1;               // when set, the child's stderr instead of a captured pipe
     int stop_fd = -1;                 // when it turns readable, the run is killed
     void (*in_child)() = nullptr;     // async-signal-safe calls only, run just before exec
+    // Descriptors the program gets as 3, 4, ...; with close_other_fds it
+    // gets no other descriptor above 2, whatever this process had open.
+    std::vector<int> extra_fds;
+    bool close_other_fds = false;
+    // Files (a control group's cgroup.procs) that the child writes "0" into
+    // before the exec, joining them.
+    std::vector<int> join_fds;
 };
 
 struct ProcessOutcome {
@@ -43,6 +50,11 @@ struct ProcessOutcome {
 // Starts the program and waits for it. However it ends, every process left
 // in its group is killed and, where it is a child of this process, reaped.
 ProcessOutcome run_process(const ProcessSetup &setup);
+
+// In a child before its exec: the descriptors (at most 8) become 3, 4, ...
+// and, with `close_others`, every other one above 2 is closed.
+// Async-signal-safe; exits with 126 when a descriptor cannot be moved.
+void give_descriptors(const std::vector<int> &fds, bool close_others);
 
 // The whole file (up to `limit` bytes), or nullopt (errno set) when it
 // cannot be opened or read.

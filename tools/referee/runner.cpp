@@ -18,6 +18,7 @@
 #include <set>
 
 #include "capture.h"
+#include "process.h"
 #include "retry_fork.h"
 #include "runner_protocol.h"
 
@@ -67,6 +68,15 @@ bool receive_reply(int socket, RunnerReply &reply) {
 std::mutex runner_pids_mutex;
 std::set<pid_t> runner_pids;
 
+// A run, bwrap and the sandbox's first process among it, is the first the
+// kernel kills when memory runs out, rather than the referee.
+void first_to_go_out_of_memory() {
+    const int adjust = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (adjust < 0) return;
+    [[maybe_unused]] const ssize_t ignored = write(adjust, "1000", 4);
+    close(adjust);
+}
+
 }  // namespace
 
 void end_orphans() {
@@ -93,10 +103,8 @@ std::string Runner::start() {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return std::string("cannot make a socket: ") + std::strerror(errno);
-    std::vector<std::string> command = {setup_.referee_program, RUNNER_ARGUMENT, setup_.sandbox ? "1" : "0",
-                                        setup_.work_dir};
+    std::vector<std::string> command = {setup_.referee_program, RUNNER_ARGUMENT, "0", setup_.work_dir};
     command.insert(command.end(), setup_.programs.begin(), setup_.programs.end());
-    if (setup_.sandbox) command = bwrap_command(*setup_.sandbox, setup_.work_dir, command);
     // Made before the fork: in a process with threads the child may only
     // make async-signal-safe calls.
     std::vector<char *> argv;
@@ -116,7 +124,10 @@ std::string Runner::start() {
     if (pid == 0) {
         // Out of the referee's process group: a Ctrl-C is the referee's to handle.
         setpgid(0, 0);
-        if (dup2(pair[1], RUNNER_SOCKET_FD) < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0) _exit(126);
+        // Nothing of the referee's own descriptors: its standard error is the person's terminal.
+        if (dup2(pair[1], RUNNER_SOCKET_FD) < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0)
+            _exit(126);
+        close_range(RUNNER_SOCKET_FD + 1, ~0U, 0);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         execv(argv[0], argv.data());
         _exit(127);
@@ -135,7 +146,7 @@ std::string Runner::start() {
     char ready = 0;
     if (!wait_readable(socket_, 10 * ANSWER_MS) || recv(socket_, &ready, 1, 0) != 1 || ready != RUNNER_READY) {
         stop();
-        return "the runner " + std::string(setup_.sandbox ? "in its sandbox " : "") + "did not start";
+        return "the runner did not start";
     }
     return "";
 }
@@ -173,7 +184,87 @@ std::string Runner::clean() {
     return "";
 }
 
+Runner::Outcome Runner::run_in_sandbox(int program, double timeout, int stop_fd) {
+    Outcome outcome;
+    const SandboxLayout &layout = *setup_.sandbox;
+    if (setup_.groups.usable() && !group_.made()) {
+        outcome.start_failure = group_.make(setup_.groups, setup_.group_name, layout.bounds);
+        if (!outcome.start_failure.empty()) return outcome;
+    }
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        outcome.start_failure = std::string("cannot prepare a run: ") + std::strerror(errno);
+        return outcome;
+    }
+    const Fd report_read(report[0]), report_write(report[1]);
+    // A description of its own for each run: bwrap reads the filter from where the last one stopped.
+    const Fd filter(open(("/proc/self/fd/" + std::to_string(layout.seccomp_fd)).c_str(), O_RDONLY | O_CLOEXEC));
+    if (filter.get() < 0) {
+        outcome.start_failure = std::string("cannot prepare a run: ") + std::strerror(errno);
+        return outcome;
+    }
+    ProcessSetup setup;
+    setup.argv = bwrap_command(layout, setup_.work_dir, setup_.programs.at(static_cast<std::size_t>(program)));
+    setup.dir_path = "/";
+    setup.timeout = timeout;
+    setup.stop_fd = stop_fd;
+    setup.extra_fds = {report_write.get(), filter.get()};
+    setup.close_other_fds = true;
+    setup.join_fds = group_.procs_fds();
+    setup.in_child = first_to_go_out_of_memory;
+    const GroupEvents before = group_.events();
+    static_cast<ProcessOutcome &>(outcome) = run_process(setup);
+    if (!outcome.start_failure.empty() || outcome.stopped) return outcome;
+    const GroupEvents after = group_.events();
+    // The bound a failed run passed, if any, which names its failure.
+    const auto name_bound = [&](bool failed) {
+        if (after.oom_kills > before.oom_kills || (failed && after.memory_at_limit > before.memory_at_limit)) {
+            outcome.bound = "memory limit of " + std::to_string(layout.bounds.memory_mb) + " MB";
+        } else if (failed && after.processes_at_limit > before.processes_at_limit) {
+            outcome.bound = "process limit of " + std::to_string(layout.bounds.processes);
+        }
+    };
+    if (outcome.timed_out) {
+        name_bound(true);
+        // Its processes may take a moment to go, and still count against the bounds.
+        group_.wait_empty();
+        return outcome;
+    }
+    SandboxReport sandbox;
+    fcntl(report_read.get(), F_SETFL, O_NONBLOCK);
+    const bool reported = read(report_read.get(), &sandbox, sizeof sandbox) == sizeof sandbox;
+    outcome.exit_status = -1;
+    outcome.signal = 0;
+    if (!reported) name_bound(true);
+    if (!reported) {
+        // bwrap could not make the sandbox: the referee's own failure
+        // unless the player's bounds were passed (by the files it keeps).
+        const std::string line = outcome.err.substr(0, outcome.err.find('\n'));
+        if (outcome.bound.empty() && line.rfind("bwrap: ", 0) == 0) {
+            outcome.start_failure = "cannot make a run's sandbox: " + line.substr(7);
+        } else {
+            outcome.runner_lost = true;
+        }
+        return outcome;
+    }
+    if (sandbox.start_errno) {
+        name_bound(true);
+        outcome.start_failure = std::string("cannot start a run: ") + std::strerror(sandbox.start_errno);
+        if (!outcome.bound.empty()) outcome.start_failure.clear();
+        outcome.runner_lost = outcome.start_failure.empty();
+        return outcome;
+    }
+    outcome.max_rss_kb = sandbox.max_rss_kb;
+    if (WIFEXITED(sandbox.wait_status)) outcome.exit_status = WEXITSTATUS(sandbox.wait_status);
+    if (WIFSIGNALED(sandbox.wait_status)) outcome.signal = WTERMSIG(sandbox.wait_status);
+    name_bound(outcome.signal != 0 || outcome.exit_status != 0);
+    if (outcome.signal == SIGXCPU && outcome.bound.empty())
+        outcome.bound = "CPU time limit of " + std::to_string(static_cast<long>(layout.bounds.cpu_seconds)) + " s";
+    return outcome;
+}
+
 Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
+    if (setup_.sandbox) return run_in_sandbox(program, timeout, stop_fd);
     Outcome outcome;
     if (!running()) {
         outcome.start_failure = start();

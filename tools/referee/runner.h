@@ -1,8 +1,9 @@
-// The referee's side of a player's runner: the process that makes each run
-// of the player's programs, in the sandbox or (where bwrap cannot run, or
-// with --no-sandbox) in a process group of its own, and ends whatever a
-// run left behind. A runner lives as long as the worker that plays games
-// with it, over many games, so that a sandbox is made once, not per run.
+// The referee's side of a player's runner. In the sandbox each run is a
+// sandbox of its own (bubblewrap.h), in the seat's control group where there
+// is one; where bwrap cannot run, or with --no-sandbox, a runner process
+// makes each run of the player's programs in a process group of its own and
+// ends whatever a run left behind, living as long as the worker that plays
+// games with it.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bounds.h"
 #include "bubblewrap.h"
 #include "process.h"
 
@@ -21,6 +23,8 @@ struct RunnerSetup {
     std::vector<std::string> programs;  // the players' programs, by index
     std::string work_dir;               // where each run works; the player's scratch directory
     std::optional<SandboxLayout> sandbox;
+    GroupRoots groups;       // where the seat's control group is made, when usable
+    std::string group_name;  // its name there
 };
 
 class Runner {
@@ -33,19 +37,24 @@ public:
     // Runs program `program` once, like run_process: `start_failure` is
     // the referee's own failure (no more processes, say); `runner_lost`
     // that the run ended its runner (killed it, say), which is the player's.
+    // `bound`: the run passed a bound of the player's ("memory limit of
+    // 1024 MB", say), which names the failure of its reply.
     struct Outcome : ProcessOutcome {
         bool runner_lost = false;
+        std::string bound;
     };
     Outcome run(int program, double timeout, int stop_fd);
     // After a game: the private /tmp emptied. Empty on success.
     std::string clean();
 
 private:
+    Outcome run_in_sandbox(int program, double timeout, int stop_fd);
     std::string start();
     void stop();
     bool running() const { return socket_ >= 0; }
 
     RunnerSetup setup_;
+    SeatGroup group_;
     pid_t pid_ = -1;
     int socket_ = -1;
 };
@@ -58,5 +67,7 @@ void spare_from_end_orphans(pid_t pid);
 
 // Runs the referee's program as a runner (see runner_protocol.h).
 int runner_main(int argc, char **argv);
+// Runs the referee's program as the first process of a run's sandbox.
+int sandbox_init_main(int argc, char **argv);
 
 }  // namespace referee
