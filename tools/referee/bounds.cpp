@@ -112,9 +112,12 @@ std::string SeatGroup::make(const GroupRoots &roots, const std::string &name, co
     std::vector<std::string> parents = {roots.memory};
     if (!roots.v2) parents.push_back(roots.pids);
     for (const std::string &parent : parents) {
-        const std::string dir = parent + "/" + name;
+        std::string dir = parent;
+        dir += "/";
+        dir += name;
         if (mkdir(dir.c_str(), 0755) != 0) {
-            const std::string problem = "cannot make the control group " + dir + ": " + std::strerror(errno);
+            std::string problem = "cannot make the control group " + dir + ": ";
+            problem += std::strerror(errno);
             remove();
             return problem;
         }
@@ -139,8 +142,8 @@ std::string SeatGroup::make(const GroupRoots &roots, const std::string &name, co
         if (fd >= 0) procs_fds_.push_back(fd);
     }
     if (!set) {
-        const std::string problem =
-            "cannot set the bounds of the control group " + memory_dir + ": " + std::strerror(errno);
+        std::string problem = "cannot set the bounds of the control group " + memory_dir + ": ";
+        problem += std::strerror(errno);
         remove();
         return problem;
     }

@@ -193,6 +193,7 @@ int runner_main(int argc, char **argv) {
     std::vector<std::string> variables = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + work_dir, "TMPDIR=/tmp",
                                           "LANG=C.UTF-8"};
     std::vector<char *> environment;
+    environment.reserve(variables.size() + 1);
     for (std::string &variable : variables) environment.push_back(variable.data());
     environment.push_back(nullptr);
     prctl(PR_SET_CHILD_SUBREAPER, 1);

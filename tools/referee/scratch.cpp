@@ -138,7 +138,6 @@ bool remove_contents(int top_fd) {
         here = up;
         if (unlinkat(here, way_down.back().c_str(), AT_REMOVEDIR) != 0) {
             // Something in it stays: leave it rather than walk it again.
-            all = false;
             close(here);
             return false;
         }
