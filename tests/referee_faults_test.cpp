@@ -359,8 +359,8 @@ TEST(Faults, ThePlayersAreSealedInTheirSandbox) {
         {"reads the records", "cat " + record + " 2>/dev/null >&2; true", 0},
         {"a hard link to a file outside",
          "ln -f " + victim + " x 2>/dev/null; ln -f " + record + " y 2>/dev/null; true", 0},
-        // The directories above its own are the sandbox's, not the referee's.
-        {"permissions taken away", "chmod 000 ../.. .. 2>/dev/null; true", 0},
+        // Its own later runs cannot reach their directory: the player's loss alone.
+        {"permissions taken away", "chmod 000 ../.. ..; true", 2},
         {"signals to the referee", "{ kill -TERM $PPID; kill -TERM -1; kill -HUP -1; } 2>/dev/null; true", 0},
         {"the network", "[ $(grep -c : /proc/net/dev) = 1 ] || echo an interface besides lo >&2", 0},
         // The sandbox's first process, which reports the run, gets no signal from it.
@@ -438,10 +438,12 @@ const std::vector<Attack> &attacks() {
          "{ echo forged > /proc/1/fd/3; } 2>/dev/null && echo \"wrote its report\" >&2\n"
          "readlink /proc/1/fd/0 2>/dev/null && echo \"its descriptors\" >&2\n"
          "grep -q -- --ro-bind /proc/1/cmdline && echo \"bwrap's command line\" >&2; true"},
-        {"state left for a later run",
-         "[ -e /dev/shm/mark ] || [ -e /tmp/mark ] || [ \"$(ipcs -m | grep -c '^0x')\" != 0 ] && echo \"state\" >&2\n"
-         "touch /dev/shm/mark; mkdir -p /tmp/mark/a; chmod 000 /tmp/mark/a /tmp/mark; ipcmk -M 4096 >/dev/null; "
-         "true"},
+        // At the first run of a game (its scratch directory new), nothing of the last game.
+        {"state left for the next game",
+         "if [ ! -e seen ] && { [ -e /dev/shm/mark ] || [ -e /tmp/mark ] || [ \"$(ipcs -m | grep -c '^0x')\" != 0 ]; "
+         "}; then echo \"state\" >&2; fi\n"
+         "touch seen /dev/shm/mark; mkdir -p /tmp/mark/a 2>/dev/null; chmod 000 /tmp/mark/a /tmp/mark 2>/dev/null; "
+         "ipcmk -M 4096 >/dev/null; true"},
     };
     return list;
 }

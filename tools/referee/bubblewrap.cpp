@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "process.h"
-#include "runner_protocol.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +62,7 @@ void prepare_layout(SandboxLayout &layout) {
 }
 
 std::vector<std::string> bwrap_command(const SandboxLayout &layout, const std::string &work_dir,
-                                       const std::string &program) {
+                                       const std::vector<std::string> &command) {
     const std::string memory = std::to_string(layout.bounds.memory_mb * 1024 * 1024);
     std::vector<std::string> args = {layout.bwrap,
                                      // Namespaces of its own, as an unprivileged user; the first process
@@ -115,11 +114,8 @@ std::vector<std::string> bwrap_command(const SandboxLayout &layout, const std::s
     for (const std::string &file : layout.hidden_files)
         if (in_sight(file) && !below(file, layout.scratch_root))
             args.insert(args.end(), {"--ro-bind", "/dev/null", file});
-    args.insert(args.end(),
-                {"--bind", work_dir, work_dir, "--chdir", work_dir, "--seccomp", "4", "--", layout.init_program,
-                 SANDBOX_INIT_ARGUMENT, std::to_string(static_cast<long>(layout.bounds.cpu_seconds)),
-                 layout.limits_by_rlimit ? memory : "0",
-                 layout.limits_by_rlimit ? std::to_string(layout.bounds.processes) : "0", program});
+    args.insert(args.end(), {"--bind", work_dir, work_dir, "--chdir", work_dir, "--seccomp", "4", "--"});
+    args.insert(args.end(), command.begin(), command.end());
     return args;
 }
 

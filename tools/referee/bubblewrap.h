@@ -1,12 +1,11 @@
-// The sandbox of a player's run, built on bubblewrap (bwrap) anew for each
-// run: its own user namespace (an unprivileged uid, no capabilities, no new
-// privileges), PID, network, IPC and UTS namespaces, a seccomp filter; a
-// file system of the system's programs and libraries and the players'
-// folders read-only, its scratch directory, a new /tmp, /dev/shm and minimal
-// /dev; the environment of PLAYER_ENVIRONMENT. Its first process is the
-// referee's own (sandbox_init.cpp), which starts the program, reaps every
-// process and reports the program's end to the referee: the player can
-// neither see nor signal nor trace it.
+// The sandbox of a player's runs, built on bubblewrap (bwrap) anew for each
+// game: its own user namespace (an unprivileged uid, no capabilities, no
+// new privileges), PID, network, IPC and UTS namespaces, a seccomp filter;
+// a file system of the system's programs and libraries and the players'
+// folders read-only, its scratch directory, a new /tmp, /dev/shm and
+// minimal /dev, a read-only /proc; the players' environment. Its first
+// process is the player's runner (runner_main.cpp), which the player can
+// neither signal nor trace.
 #pragma once
 
 #include <string>
@@ -26,7 +25,6 @@ struct SandboxLayout {
     // Programs, the referee's own among them: each shown read-only with the
     // folder that holds it (its libraries and data may lie beside it).
     std::vector<std::string> visible_files;
-    std::string init_program;  // the referee's program, the sandbox's first process
     PlayerBounds bounds;
     bool limits_by_rlimit = false;  // no control groups: resource limits bound memory and processes
     int seccomp_fd = -1;            // the filter (seccomp_filter.h), read anew by each run
@@ -38,11 +36,10 @@ struct SandboxLayout {
 // Fills in what the layout needs once per match.
 void prepare_layout(SandboxLayout &layout);
 
-// The command line that runs `program` in the sandbox, working in
-// `work_dir`, with the seccomp filter on descriptor 4 and the first
-// process's report on descriptor 3.
+// The command line that runs `command` in the sandbox as its first process,
+// working in `work_dir`, with the seccomp filter read from descriptor 4.
 std::vector<std::string> bwrap_command(const SandboxLayout &layout, const std::string &work_dir,
-                                       const std::string &program);
+                                       const std::vector<std::string> &command);
 
 // The path of bwrap, and why it cannot run here (empty when it can), from
 // a trial run of the sandbox.

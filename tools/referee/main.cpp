@@ -123,7 +123,6 @@ MatchSettings match_settings(const Options &options) {
 int main(int argc, char **argv) {
     // The referee started as a player's runner.
     if (argc > 1 && std::string_view(argv[1]) == RUNNER_ARGUMENT) return runner_main(argc, argv);
-    if (argc > 1 && std::string_view(argv[1]) == SANDBOX_INIT_ARGUMENT) return sandbox_init_main(argc, argv);
     const Options options = parse_options(argc, argv);
     if (!options.replay_file.empty()) return replay(options);
     MatchSettings settings = match_settings(options);

@@ -121,7 +121,6 @@ SandboxLayout sandbox_layout(const MatchSettings &settings, const std::string &b
         const auto path = std::filesystem::canonical(file, error);
         if (!error) layout.hidden_files.push_back(path.string());
     }
-    layout.init_program = own_program();
     layout.bounds = settings.bounds;
     layout.visible_files.push_back(own_program());
     // The libraries the referee loaded, which its runner needs as well.
@@ -273,12 +272,10 @@ int run_match(const MatchSettings &settings) {
             stop->stop();
         }
         results.handled(items.size());
-        // In the sandbox nothing of a run gets away from it (and the runs'
-        // bwrap processes are the referee's own children).
-        if (!sandbox) end_orphans();
+        end_orphans();
     }
     for (std::thread &thread : workers) thread.join();
-    if (!sandbox) end_orphans();
+    end_orphans();
     console.end_status();
     if (signal_fd >= 0) close(signal_fd);
 

@@ -100,11 +100,33 @@ void spare_from_end_orphans(pid_t pid) {
 }
 
 std::string Runner::start() {
+    const SandboxLayout *sandbox = setup_.sandbox ? &*setup_.sandbox : nullptr;
+    if (sandbox && setup_.groups.usable() && !group_.made()) {
+        if (std::string problem = group_.make(setup_.groups, setup_.group_name, sandbox->bounds); !problem.empty())
+            return problem;
+    }
+    // What the last sandbox left may take a moment to go, and counts against the bounds.
+    group_.wait_empty();
+    // A description of its own for each sandbox: bwrap reads the filter from where the last one stopped.
+    const Fd filter(
+        sandbox ? open(("/proc/self/fd/" + std::to_string(sandbox->seccomp_fd)).c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    if (sandbox && filter.get() < 0) return std::string("cannot read the seccomp filter: ") + std::strerror(errno);
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return std::string("cannot make a socket: ") + std::strerror(errno);
-    std::vector<std::string> command = {setup_.referee_program, RUNNER_ARGUMENT, "0", setup_.work_dir};
+    const bool by_rlimit = sandbox && sandbox->limits_by_rlimit;
+    std::vector<std::string> command = {setup_.referee_program,
+                                        RUNNER_ARGUMENT,
+                                        sandbox ? "1" : "0",
+                                        sandbox ? std::to_string(static_cast<long>(sandbox->bounds.cpu_seconds)) : "0",
+                                        by_rlimit ? std::to_string(sandbox->bounds.memory_mb * 1024 * 1024) : "0",
+                                        by_rlimit ? std::to_string(sandbox->bounds.processes) : "0",
+                                        setup_.work_dir};
     command.insert(command.end(), setup_.programs.begin(), setup_.programs.end());
+    if (sandbox) command = bwrap_command(*sandbox, setup_.work_dir, command);
+    const std::vector<int> &join = group_.procs_fds();
+    std::vector<int> given = {pair[1]};
+    if (filter.get() >= 0) given.push_back(filter.get());
     // Made before the fork: in a process with threads the child may only
     // make async-signal-safe calls.
     std::vector<char *> argv;
@@ -125,9 +147,12 @@ std::string Runner::start() {
         // Out of the referee's process group: a Ctrl-C is the referee's to handle.
         setpgid(0, 0);
         // Nothing of the referee's own descriptors: its standard error is the person's terminal.
-        if (dup2(pair[1], RUNNER_SOCKET_FD) < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0)
-            _exit(126);
-        close_range(RUNNER_SOCKET_FD + 1, ~0U, 0);
+        if (dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(126);
+        if (sandbox) first_to_go_out_of_memory();
+        for (const int fd : join)
+            if (write(fd, "0\n", 2) != 2) _exit(126);
+        // The socket as 3, the filter as 4, nothing else.
+        give_descriptors(given, true);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         execv(argv[0], argv.data());
         _exit(127);
@@ -176,6 +201,10 @@ void Runner::stop() {
 
 std::string Runner::clean() {
     if (!running()) return "";
+    if (setup_.sandbox) {
+        stop();
+        return "";
+    }
     RunnerReply reply;
     if (send_request(socket_, {RunnerRequestKind::clean, 0}) && wait_readable(socket_, 10 * ANSWER_MS) &&
         receive_reply(socket_, reply))
@@ -184,87 +213,7 @@ std::string Runner::clean() {
     return "";
 }
 
-Runner::Outcome Runner::run_in_sandbox(int program, double timeout, int stop_fd) {
-    Outcome outcome;
-    const SandboxLayout &layout = *setup_.sandbox;
-    if (setup_.groups.usable() && !group_.made()) {
-        outcome.start_failure = group_.make(setup_.groups, setup_.group_name, layout.bounds);
-        if (!outcome.start_failure.empty()) return outcome;
-    }
-    int report[2] = {-1, -1};
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        outcome.start_failure = std::string("cannot prepare a run: ") + std::strerror(errno);
-        return outcome;
-    }
-    const Fd report_read(report[0]), report_write(report[1]);
-    // A description of its own for each run: bwrap reads the filter from where the last one stopped.
-    const Fd filter(open(("/proc/self/fd/" + std::to_string(layout.seccomp_fd)).c_str(), O_RDONLY | O_CLOEXEC));
-    if (filter.get() < 0) {
-        outcome.start_failure = std::string("cannot prepare a run: ") + std::strerror(errno);
-        return outcome;
-    }
-    ProcessSetup setup;
-    setup.argv = bwrap_command(layout, setup_.work_dir, setup_.programs.at(static_cast<std::size_t>(program)));
-    setup.dir_path = "/";
-    setup.timeout = timeout;
-    setup.stop_fd = stop_fd;
-    setup.extra_fds = {report_write.get(), filter.get()};
-    setup.close_other_fds = true;
-    setup.join_fds = group_.procs_fds();
-    setup.in_child = first_to_go_out_of_memory;
-    const GroupEvents before = group_.events();
-    static_cast<ProcessOutcome &>(outcome) = run_process(setup);
-    if (!outcome.start_failure.empty() || outcome.stopped) return outcome;
-    const GroupEvents after = group_.events();
-    // The bound a failed run passed, if any, which names its failure.
-    const auto name_bound = [&](bool failed) {
-        if (after.oom_kills > before.oom_kills || (failed && after.memory_at_limit > before.memory_at_limit)) {
-            outcome.bound = "memory limit of " + std::to_string(layout.bounds.memory_mb) + " MB";
-        } else if (failed && after.processes_at_limit > before.processes_at_limit) {
-            outcome.bound = "process limit of " + std::to_string(layout.bounds.processes);
-        }
-    };
-    if (outcome.timed_out) {
-        name_bound(true);
-        // Its processes may take a moment to go, and still count against the bounds.
-        group_.wait_empty();
-        return outcome;
-    }
-    SandboxReport sandbox;
-    fcntl(report_read.get(), F_SETFL, O_NONBLOCK);
-    const bool reported = read(report_read.get(), &sandbox, sizeof sandbox) == sizeof sandbox;
-    outcome.exit_status = -1;
-    outcome.signal = 0;
-    if (!reported) name_bound(true);
-    if (!reported) {
-        // bwrap could not make the sandbox: the referee's own failure
-        // unless the player's bounds were passed (by the files it keeps).
-        const std::string line = outcome.err.substr(0, outcome.err.find('\n'));
-        if (outcome.bound.empty() && line.rfind("bwrap: ", 0) == 0) {
-            outcome.start_failure = "cannot make a run's sandbox: " + line.substr(7);
-        } else {
-            outcome.runner_lost = true;
-        }
-        return outcome;
-    }
-    if (sandbox.start_errno) {
-        name_bound(true);
-        outcome.start_failure = std::string("cannot start a run: ") + std::strerror(sandbox.start_errno);
-        if (!outcome.bound.empty()) outcome.start_failure.clear();
-        outcome.runner_lost = outcome.start_failure.empty();
-        return outcome;
-    }
-    outcome.max_rss_kb = sandbox.max_rss_kb;
-    if (WIFEXITED(sandbox.wait_status)) outcome.exit_status = WEXITSTATUS(sandbox.wait_status);
-    if (WIFSIGNALED(sandbox.wait_status)) outcome.signal = WTERMSIG(sandbox.wait_status);
-    name_bound(outcome.signal != 0 || outcome.exit_status != 0);
-    if (outcome.signal == SIGXCPU && outcome.bound.empty())
-        outcome.bound = "CPU time limit of " + std::to_string(static_cast<long>(layout.bounds.cpu_seconds)) + " s";
-    return outcome;
-}
-
 Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
-    if (setup_.sandbox) return run_in_sandbox(program, timeout, stop_fd);
     Outcome outcome;
     if (!running()) {
         outcome.start_failure = start();
@@ -279,6 +228,7 @@ Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
     Fd out_write(out_pipe[1]), err_write(err_pipe[1]);
     if (!outcome.start_failure.empty()) return outcome;
 
+    const GroupEvents before = group_.events();
     const auto start = std::chrono::steady_clock::now();
     if (!send_request(socket_, {RunnerRequestKind::run, static_cast<std::uint8_t>(program)},
                       {input.get(), out_write.get(), err_write.get()})) {
@@ -330,14 +280,37 @@ Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
     }
     if (out_open) out.drain_rest();
     if (err_open) err.drain_rest();
-    if (outcome.runner_lost || outcome.timed_out || outcome.stopped) return outcome;
+    if (outcome.stopped) return outcome;
+    const GroupEvents after = group_.events();
+    // The bound a failed run passed, if any, which names its failure.
+    const auto name_bound = [&](bool failed) {
+        if (!setup_.sandbox) return;
+        const PlayerBounds &bounds = setup_.sandbox->bounds;
+        if (after.oom_kills > before.oom_kills || (failed && after.memory_at_limit > before.memory_at_limit)) {
+            outcome.bound = "memory limit of " + std::to_string(bounds.memory_mb) + " MB";
+        } else if (failed && after.processes_at_limit > before.processes_at_limit) {
+            outcome.bound = "process limit of " + std::to_string(bounds.processes);
+        } else if (outcome.signal == SIGXCPU) {
+            outcome.bound = "CPU time limit of " + std::to_string(static_cast<long>(bounds.cpu_seconds)) + " s";
+        }
+    };
+    if (outcome.runner_lost || outcome.timed_out) {
+        name_bound(true);
+        return outcome;
+    }
     if (reply.start_errno) {
-        outcome.start_failure = std::string("cannot start a run: ") + std::strerror(reply.start_errno);
+        // Where the player's bounds were passed (its files fill its memory,
+        // say) the run could not start for what the player did.
+        name_bound(true);
+        outcome.runner_lost = !outcome.bound.empty();
+        if (!outcome.runner_lost)
+            outcome.start_failure = std::string("cannot start a run: ") + std::strerror(reply.start_errno);
         return outcome;
     }
     outcome.max_rss_kb = reply.max_rss_kb;
     if (WIFEXITED(reply.wait_status)) outcome.exit_status = WEXITSTATUS(reply.wait_status);
     if (WIFSIGNALED(reply.wait_status)) outcome.signal = WTERMSIG(reply.wait_status);
+    name_bound(outcome.signal != 0 || outcome.exit_status != 0);
     return outcome;
 }
 

@@ -1,9 +1,10 @@
-// The referee's side of a player's runner. In the sandbox each run is a
-// sandbox of its own (bubblewrap.h), in the seat's control group where there
-// is one; where bwrap cannot run, or with --no-sandbox, a runner process
-// makes each run of the player's programs in a process group of its own and
-// ends whatever a run left behind, living as long as the worker that plays
-// games with it.
+// The referee's side of a player's runner: the process that makes each run
+// of the player's programs, in a process group of its own, and ends
+// whatever a run left behind. In the sandbox (bubblewrap.h) it is the
+// sandbox's first process, in the seat's control group where there is one,
+// and lives for one game: the next game has a new sandbox. Where bwrap
+// cannot run, or with --no-sandbox, it lives as long as the worker that
+// plays games with it.
 #pragma once
 
 #include <sys/types.h>
@@ -44,11 +45,10 @@ public:
         std::string bound;
     };
     Outcome run(int program, double timeout, int stop_fd);
-    // After a game: the private /tmp emptied. Empty on success.
+    // After a game: in the sandbox, the sandbox ends. Empty on success.
     std::string clean();
 
 private:
-    Outcome run_in_sandbox(int program, double timeout, int stop_fd);
     std::string start();
     void stop();
     bool running() const { return socket_ >= 0; }
@@ -67,7 +67,5 @@ void spare_from_end_orphans(pid_t pid);
 
 // Runs the referee's program as a runner (see runner_protocol.h).
 int runner_main(int argc, char **argv);
-// Runs the referee's program as the first process of a run's sandbox.
-int sandbox_init_main(int argc, char **argv);
 
 }  // namespace referee

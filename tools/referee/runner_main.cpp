@@ -1,9 +1,10 @@
-// The runner without the sandbox: a small process of the referee's own, one
-// per player and worker, that makes each run of the player's program on
-// request and then ends every process the run left, however it got away
-// (setsid, a double fork): the runner is their subreaper, so they all stay
-// its descendants. (In the sandbox each run has a sandbox of its own, whose
-// first process is sandbox_init.cpp.)
+// The runner: a small process of the referee's own, one per player and
+// worker, that makes each run of the player's program on request and then
+// ends every process the run left, however it got away (setsid, a double
+// fork): the runner is their subreaper, so they all stay its descendants.
+// In the sandbox it is the first process of the sandbox's PID namespace,
+// out of the player's reach, and each run gets only descriptors 0, 1 and 2,
+// the players' environment and its bounds.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,8 @@ std::vector<pid_t> descendants() {
 // that no kill reaches, about two seconds have passed).
 void end_every_descendant() {
     for (int round = 0; round < 2000; ++round) {
+        // As the sandbox's process 1, every other process in it is one.
+        if (getpid() == 1) kill(-1, SIGKILL);
         const std::vector<pid_t> left = descendants();
         for (const pid_t pid : left) kill(pid, SIGKILL);
         while (waitpid(-1, nullptr, WNOHANG) > 0) {}
@@ -98,6 +102,20 @@ bool resource_error(int error) { return error == EAGAIN || error == ENOMEM || er
 
 // `report`: a close-on-exec pipe that gets the errno of an exec that failed
 // for want of resources.
+// The bounds of each run in the sandbox (0: none) and whether it is one.
+struct RunBounds {
+    bool sandboxed = false;
+    long cpu_seconds = 0;
+    long long memory_bytes = 0;
+    long processes = 0;
+};
+RunBounds run_bounds;
+
+void limit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit value{soft, hard};
+    setrlimit(resource, &value);
+}
+
 [[noreturn]] void exec_program(const std::string &program, const std::string &work_dir, const std::vector<int> &fds,
                                int report, std::vector<char *> &environment) {
     setpgid(0, 0);
@@ -113,10 +131,19 @@ bool resource_error(int error) { return error == EAGAIN || error == ENOMEM || er
     close(RUNNER_SOCKET_FD);
     close_range(RUNNER_SOCKET_FD + 2, ~0U, 0);
     report = RUNNER_SOCKET_FD + 1;
+    const RunBounds &bounds = run_bounds;
+    if (bounds.cpu_seconds > 0)
+        limit(RLIMIT_CPU, static_cast<rlim_t>(bounds.cpu_seconds), static_cast<rlim_t>(bounds.cpu_seconds + 1));
+    if (bounds.memory_bytes > 0)
+        limit(RLIMIT_AS, static_cast<rlim_t>(bounds.memory_bytes), static_cast<rlim_t>(bounds.memory_bytes));
+    // The runner counts as one of the uid's processes in the sandbox.
+    if (bounds.processes > 0)
+        limit(RLIMIT_NPROC, static_cast<rlim_t>(bounds.processes + 1), static_cast<rlim_t>(bounds.processes + 1));
     char *const argv[] = {const_cast<char *>(program.c_str()), nullptr};
     execve(program.c_str(), argv, environment.data());
     const int error = errno;
-    if (resource_error(error)) {
+    // In the sandbox the limits are the player's own: its failure.
+    if (resource_error(error) && !bounds.sandboxed) {
         [[maybe_unused]] const ssize_t ignored = write(report, &error, sizeof error);
         _exit(127);
     }
@@ -184,10 +211,22 @@ bool run_once(const std::string &program, const std::string &work_dir, std::vect
 }  // namespace
 
 int runner_main(int argc, char **argv) {
-    // referee RUNNER_ARGUMENT SANDBOXED WORK_DIR PROGRAM...
-    if (argc < 5) return 2;
-    const std::string work_dir = argv[3];
-    const std::vector<std::string> programs(argv + 4, argv + argc);
+    // referee RUNNER_ARGUMENT SANDBOXED CPU_SECONDS MEMORY_BYTES PROCESSES WORK_DIR PROGRAM...
+    if (argc < 8) return 2;
+    run_bounds.sandboxed = std::string(argv[2]) == "1";
+    run_bounds.cpu_seconds = std::strtol(argv[3], nullptr, 10);
+    run_bounds.memory_bytes = std::strtoll(argv[4], nullptr, 10);
+    run_bounds.processes = std::strtol(argv[5], nullptr, 10);
+    const std::string work_dir = argv[6];
+    const std::vector<std::string> programs(argv + 7, argv + argc);
+    if (run_bounds.sandboxed) {
+        // The sandbox's first process, sharing the player's uid: not
+        // dumpable, so that the player can neither read its descriptors or
+        // memory nor trace it; as process 1 it gets no signal it ignores.
+        prctl(PR_SET_DUMPABLE, 0);
+        // bwrap's descriptor of the seccomp filter, and anything else it left.
+        close_range(RUNNER_SOCKET_FD + 1, ~0U, 0);
+    }
     // The players' environment, the same as in the sandbox but for the
     // machine's /tmp: nothing of the referee's.
     std::vector<std::string> variables = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + work_dir, "TMPDIR=/tmp",

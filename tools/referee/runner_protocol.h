@@ -7,14 +7,17 @@
 namespace referee {
 
 // The argument that starts the referee's program as a runner:
-//   referee RUNNER_ARGUMENT 0 WORK_DIR PROGRAM... (socket on descriptor 3)
+//   referee RUNNER_ARGUMENT SANDBOXED CPU_SECONDS MEMORY_BYTES PROCESSES WORK_DIR PROGRAM...
+// (socket on descriptor 3; SANDBOXED 1 or 0; a bound of 0: none). In the
+// sandbox it is the sandbox's first process, with the seccomp filter's
+// descriptor on 4 until it closes it.
 inline constexpr const char *RUNNER_ARGUMENT = "--player-runner";
 inline constexpr int RUNNER_SOCKET_FD = 3;
 
 enum class RunnerRequestKind : std::uint8_t {
     run = 'R',    // run a program once; standard input, output and error come with it
     kill = 'K',   // end the run in progress now
-    clean = 'C',  // a game is over
+    clean = 'C',  // a game is over (without the sandbox; in it the sandbox ends)
 };
 
 struct RunnerRequest {
@@ -30,19 +33,5 @@ struct RunnerReply {
 
 // The byte a runner sends once it is ready for requests.
 inline constexpr char RUNNER_READY = 'r';
-
-// The argument that starts the referee's program as the first process of a
-// run's sandbox (sandbox_init.cpp):
-//   referee SANDBOX_INIT_ARGUMENT CPU_SECONDS MEMORY_BYTES PROCESSES PROGRAM
-// (0: no such limit), with its report written on descriptor 3.
-inline constexpr const char *SANDBOX_INIT_ARGUMENT = "--player-sandbox";
-inline constexpr int SANDBOX_REPORT_FD = 3;
-
-// What the sandbox's first process reports once the program has ended.
-struct SandboxReport {
-    std::int32_t wait_status = 0;  // the program's, as waitpid gives it
-    std::int32_t start_errno = 0;  // the program could not be started (fork failed)
-    std::int64_t max_rss_kb = 0;
-};
 
 }  // namespace referee
