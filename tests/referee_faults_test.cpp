@@ -401,6 +401,14 @@ TEST(Faults, AScratchDirectoryIsRemovedWhateverItsPermissions) {
     }
 }
 
+// ptrace, which a referee built with AddressSanitizer leaves to its players'
+// leak check.
+#if defined(__SANITIZE_ADDRESS__)
+#define PTRACE_NUMBER ""
+#else
+#define PTRACE_NUMBER "101, "
+#endif
+
 // A script that checks from inside its run what it must not be able to do,
 // printing on stderr (which loses the game) each thing it could; only
 // harmless tries: settings written back with the value they have, system
@@ -423,7 +431,7 @@ const std::vector<Attack> &attacks() {
         {"system calls a player never needs",
          // add_key, keyctl, ptrace, mount, init_module, bpf, perf_event_open,
          // clock_settime, unshare(0), setns, reboot: EPERM, not death.
-         "perl -e 'for (248, 250, 101, 165, 175, 321, 298, 227, 272, 308, 169) {"
+         "perl -e 'for (248, 250, " PTRACE_NUMBER "165, 175, 321, 298, 227, 272, 308, 169) {"
          " syscall($_, 0, 0, 0, 0, 0) >= 0 || $!{EPERM} || print STDERR \"$_: $!\\n\";"
          " $! = 0; }'; true"},
         {"escape sequences on the referee's terminal",
@@ -516,10 +524,12 @@ TEST(Faults, APlayerThatPassesItsBoundsLosesTheGameAndTheMatchGoesOn) {
          "process limit of 20 passed; "},
         {"CPU time", "exec perl -e 'alarm 5; 1 while 1'", {"--player-cpu", "1"}, "CPU time limit of 1 s passed; "},
     };
+    // The other player, whose memory is bounded alike and which never fails.
+    const std::string leftmost = script(dir, "leftmost", LEFTMOST);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string player = script(dir, "player", c.script + "\n" + LEFTMOST);
-        std::vector<std::string> args = {player, MIRTAL_PATH, "--games", "2", "--quiet", "--timeout", "10"};
+        std::vector<std::string> args = {player, leftmost, "--games", "2", "--quiet", "--timeout", "10"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Match match = referee(args, "", -1, {}, 120);
         if (match.run.err.find("resource limits, not control groups") != std::string::npos)
@@ -529,7 +539,7 @@ TEST(Faults, APlayerThatPassesItsBoundsLosesTheGameAndTheMatchGoesOn) {
         EXPECT_NE(match.run.out.find("game 1, move 1 (X " + player + "): " + c.reason), std::string::npos)
             << match.run.out;
         EXPECT_NE(
-            match.run.out.find("failed replies: first player " + player + " 2, second player " MIRTAL_PATH " 0\n"),
+            match.run.out.find("failed replies: first player " + player + " 2, second player " + leftmost + " 0\n"),
             std::string::npos)
             << match.run.out;
     }

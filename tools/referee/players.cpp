@@ -120,7 +120,9 @@ Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, i
         move.referee_failure = run.start_failure;
         return move;
     }
-    if (run.runner_lost) {
+    if (run.not_started) {
+        why << "the run could not start";
+    } else if (run.runner_lost) {
         why << "the run ended the runner that started it";
     } else if (run.timed_out) {
         move.timed_out = true;

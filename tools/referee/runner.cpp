@@ -302,8 +302,8 @@ Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
         // Where the player's bounds were passed (its files fill its memory,
         // say) the run could not start for what the player did.
         name_bound(true);
-        outcome.runner_lost = !outcome.bound.empty();
-        if (!outcome.runner_lost)
+        outcome.not_started = !outcome.bound.empty();
+        if (!outcome.not_started)
             outcome.start_failure = std::string("cannot start a run: ") + std::strerror(reply.start_errno);
         return outcome;
     }

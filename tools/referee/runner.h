@@ -42,6 +42,7 @@ public:
     // 1024 MB", say), which names the failure of its reply.
     struct Outcome : ProcessOutcome {
         bool runner_lost = false;
+        bool not_started = false;  // the player's bounds kept the run from starting
         std::string bound;
     };
     Outcome run(int program, double timeout, int stop_fd);

@@ -11,6 +11,18 @@
 #include <cstring>
 
 namespace referee {
+namespace {
+
+// A referee built with AddressSanitizer is one under test, whose players
+// are built so too: their leak check stops their threads with ptrace. (The
+// player still cannot trace the runner, which is not dumpable.)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char *PTRACE = nullptr;
+#else
+constexpr const char *PTRACE = "ptrace";
+#endif
+
+}  // namespace
 
 int make_seccomp_filter(std::string *problem) {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
@@ -27,7 +39,7 @@ int make_seccomp_filter(std::string *problem) {
                              "add_key",
                              "request_key",
                              "keyctl",
-                             "ptrace",
+                             PTRACE,
                              "process_vm_readv",
                              "process_vm_writev",
                              "kcmp",
@@ -82,6 +94,7 @@ int make_seccomp_filter(std::string *problem) {
                              "nfsservctl",
                              "sethostname",
                              "setdomainname"}) {
+        if (!name) continue;
         const int number = seccomp_syscall_resolve_name(name);
         if (number == __NR_SCMP_ERROR) continue;  // not on this machine
         // A call that some architecture lacks is left out there.
