@@ -122,9 +122,6 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
         if (dup2(input.get(), 0) < 0 || dup2(out_write.get(), 1) < 0 || dup2(err_target, 2) < 0 ||
             (dir >= 0 && fchdir(dir) != 0))
             _exit(126);
-        for (const int fd : setup.join_fds)
-            if (write(fd, "0\n", 2) != 2) _exit(126);
-        give_descriptors(setup.extra_fds, setup.close_other_fds);
         // The referee ignores SIGPIPE and blocks the signals it waits for; a
         // program gets the defaults.
         signal(SIGPIPE, SIG_DFL);

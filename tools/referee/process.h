@@ -23,13 +23,6 @@ struct ProcessSetup {
     int stderr_fd = -1;               // when set, the child's stderr instead of a captured pipe
     int stop_fd = -1;                 // when it turns readable, the run is killed
     void (*in_child)() = nullptr;     // async-signal-safe calls only, run just before exec
-    // Descriptors the program gets as 3, 4, ...; with close_other_fds it
-    // gets no other descriptor above 2, whatever this process had open.
-    std::vector<int> extra_fds;
-    bool close_other_fds = false;
-    // Files (a control group's cgroup.procs) that the child writes "0" into
-    // before the exec, joining them.
-    std::vector<int> join_fds;
 };
 
 struct ProcessOutcome {
