@@ -416,6 +416,7 @@ TEST(Faults, AScratchDirectoryIsRemovedWhateverItsPermissions) {
 struct Attack {
     const char *what;
     std::string script;
+    bool without_sandbox_too = false;  // what holds without the sandbox as well
 };
 
 const std::vector<Attack> &attacks() {
@@ -440,7 +441,8 @@ const std::vector<Attack> &attacks() {
         {"descriptors and environment of the referee's",
          "for fd in 3 4 5 6 7 8 9; do { true >&$fd; } 2>/dev/null && echo \"descriptor $fd\" >&2; done\n"
          "[ -z \"$REFEREE_SECRET\" ] || echo \"the referee's environment\" >&2\n"
-         "[ \"$HOME\" = \"$PWD\" ] && [ \"$TMPDIR\" ] && [ \"$LANG\" ] || echo \"no HOME, TMPDIR, LANG\" >&2"},
+         "[ \"$HOME\" = \"$PWD\" ] && [ \"$TMPDIR\" ] && [ \"$LANG\" ] || echo \"no HOME, TMPDIR, LANG\" >&2",
+         true},
         {"the runner's limits, command line and descriptors",
          "prlimit --pid 1 --nofile=3:3 2>/dev/null && echo \"limits changed\" >&2\n"
          "{ echo forged > /proc/1/fd/3; } 2>/dev/null && echo \"wrote its report\" >&2\n"
@@ -448,9 +450,10 @@ const std::vector<Attack> &attacks() {
          "grep -q -- --ro-bind /proc/1/cmdline && echo \"bwrap's command line\" >&2; true"},
         // At the first run of a game (its scratch directory new), nothing of the last game.
         {"state left for the next game",
-         "if [ ! -e seen ] && { [ -e /dev/shm/mark ] || [ -e /tmp/mark ] || [ \"$(ipcs -m | grep -c '^0x')\" != 0 ]; "
-         "}; then echo \"state\" >&2; fi\n"
-         "touch seen /dev/shm/mark; mkdir -p /tmp/mark/a 2>/dev/null; chmod 000 /tmp/mark/a /tmp/mark 2>/dev/null; "
+         "if [ ! -e seen ] && { [ -e /dev/shm/mark ] || [ -e /dev/mark ] || [ -e /tmp/mark ] || "
+         "[ \"$(ipcs -m | grep -c '^0x')\" != 0 ]; }; then echo \"state\" >&2; fi\n"
+         "touch seen /dev/shm/mark; touch /dev/mark 2>/dev/null; mkdir -p /tmp/mark/a 2>/dev/null; chmod 000 "
+         "/tmp/mark/a /tmp/mark 2>/dev/null; "
          "ipcmk -M 4096 >/dev/null; true"},
     };
     return list;
@@ -471,13 +474,19 @@ TEST(Faults, APlayerGetsNothingOfTheRefereeNorAnyPrivilege) {
     // The referee's caller leaves a descriptor open on a file and a secret in the environment.
     const std::vector<std::string> leaky_caller = {"/bin/sh", "-c",
                                                    "exec 7>>" + outside + "; REFEREE_SECRET=x exec \"$@\"", "sh"};
+    std::vector<std::pair<const Attack *, bool>> cases;  // with the sandbox or without
+    for (const Attack &attack : attacks()) {
+        cases.emplace_back(&attack, true);
+        if (attack.without_sandbox_too) cases.emplace_back(&attack, false);
+    }
     for (const bool as_root : {true, false}) {
-        for (const Attack &attack : attacks()) {
-            SCOPED_TRACE(std::string(attack.what) + (as_root ? ", the referee as root" : ", the referee as nobody"));
+        for (const auto &[attack, sandboxed] : cases) {
+            SCOPED_TRACE(std::string(attack->what) + (as_root ? ", the referee as root" : ", the referee as nobody") +
+                         (sandboxed ? "" : ", without the sandbox"));
             write_file(outside, "");
             fs::permissions(outside, fs::perms::all);
             const std::string player =
-                script(dir, "player", "{ echo junk >&7; } 2>/dev/null\n" + attack.script + "\n" + LEFTMOST);
+                script(dir, "player", "{ echo junk >&7; } 2>/dev/null\n" + attack->script + "\n" + LEFTMOST);
             fs::permissions(player, fs::perms::all);
             fs::permissions(dir.path(), fs::perms::all);
             std::vector<std::string> wrapper = leaky_caller;
@@ -486,8 +495,9 @@ TEST(Faults, APlayerGetsNothingOfTheRefereeNorAnyPrivilege) {
                 const std::vector<std::string> nobody = as_nobody();
                 wrapper.insert(wrapper.begin(), nobody.begin(), nobody.end());
             }
-            const Match match =
-                referee({player, "random", "--games", "2", "--quiet", "--timeout", "10"}, "", -1, wrapper, 120);
+            std::vector<std::string> args = {player, "random", "--games", "2", "--quiet", "--timeout", "10"};
+            if (!sandboxed) args.push_back("--no-sandbox");
+            const Match match = referee(args, "", -1, wrapper, 120);
             if (match.run.status == 127) continue;  // no other user here
             EXPECT_EQ(match.run.status, 0) << match.run.out << match.run.err;
             EXPECT_EQ(match.games, 2) << match.run.out;
