@@ -4,10 +4,14 @@
 // its summary and are charged to no one, board.dat is never written through
 // a link, and bad input gets a one-line refusal.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -389,9 +393,10 @@ TEST(Faults, ThePlayersAreSealedInTheirSandbox) {
          "ln -f " + victim + " x 2>/dev/null; ln -f " + record + " y 2>/dev/null; true", 0},
         // Its own later runs cannot reach their directory: the player's loss alone.
         {"permissions taken away", "chmod 000 ../.. ..; true", 2},
-        {"signals to the referee", "kill -TERM $PPID; kill -TERM -1; kill -HUP -1; true", 0},
+        {"signals to the referee", "{ kill -TERM $PPID; kill -TERM -1; kill -HUP -1; } 2>/dev/null; true", 0},
         {"the network", "[ $(grep -c : /proc/net/dev) = 1 ] || echo an interface besides lo >&2", 0},
-        {"its runner killed", "kill -KILL $PPID; sleep 1", 2},
+        // The sandbox's first process, which reports the run, gets no signal from it.
+        {"its runner killed", "kill -KILL 1 2>/dev/null; kill -STOP 1 2>/dev/null; true", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,6 +430,187 @@ TEST(Faults, AScratchDirectoryIsRemovedWhateverItsPermissions) {
         if (could_not_run(match)) GTEST_SKIP() << "the user nobody cannot run the referee here: " << match.run.err;
         // LEFTMOST cannot read board.dat in a directory without permissions.
         EXPECT_EQ(match.games, 2) << match.run.out << match.run.err;
+    }
+}
+
+// ptrace, which a referee built with AddressSanitizer leaves to its players'
+// leak check.
+#if defined(__SANITIZE_ADDRESS__)
+#define PTRACE_NUMBER ""
+#else
+#define PTRACE_NUMBER "101, "
+#endif
+
+// A script that checks from inside its run what it must not be able to do,
+// printing on stderr (which loses the game) each thing it could; only
+// harmless tries: settings written back with the value they have, system
+// calls with arguments they refuse anyway.
+struct Attack {
+    const char *what;
+    std::string script;
+    bool without_sandbox_too = false;  // what holds without the sandbox as well
+};
+
+const std::vector<Attack> &attacks() {
+    static const std::vector<Attack> list = {
+        {"the host's kernel settings",
+         "for f in kernel/core_pattern kernel/pid_max fs/file-max vm/drop_caches; do\n"
+         "  v=$(cat /proc/sys/$f 2>/dev/null || echo 0)\n"
+         "  { echo \"$v\" > /proc/sys/$f; } 2>/dev/null && echo \"wrote $f\" >&2\n"
+         "done; true"},
+        {"a socket of the host's",
+         "perl -MSocket -e 'socket(my $s, AF_UNIX, SOCK_STREAM, 0) and connect($s, "
+         "pack_sockaddr_un($ARGV[0])) and print STDERR \"connected\\n\"' \"$SOCKET\" ${0%/*}/socket; true"},
+        {"system calls a player never needs",
+         // add_key, keyctl, ptrace, mount, init_module, bpf, perf_event_open,
+         // clock_settime, unshare(0), setns, reboot: EPERM, not death.
+         "perl -e 'for (248, 250, " PTRACE_NUMBER "165, 175, 321, 298, 227, 272, 308, 169) {"
+         " syscall($_, 0, 0, 0, 0, 0) >= 0 || $!{EPERM} || print STDERR \"$_: $!\\n\";"
+         " $! = 0; }'; true"},
+        {"escape sequences on the referee's terminal",
+         "for f in /proc/[0-9]*/fd/2; do [ $f = /proc/$$/fd/2 ] || printf '\\033]0;owned\\007' 2>/dev/null >$f; "
+         "done; true"},
+        {"descriptors and environment of the referee's",
+         "for fd in 3 4 5 6 7 8 9; do { true >&$fd; } 2>/dev/null && echo \"descriptor $fd\" >&2; done\n"
+         "[ -z \"$REFEREE_SECRET\" ] || echo \"the referee's environment\" >&2\n"
+         "[ \"$HOME\" = \"$PWD\" ] && [ \"$TMPDIR\" ] && [ \"$LANG\" ] || echo \"no HOME, TMPDIR, LANG\" >&2",
+         true},
+        {"the runner's limits, command line and descriptors",
+         "prlimit --pid 1 --nofile=3:3 2>/dev/null && echo \"limits changed\" >&2\n"
+         "{ echo forged > /proc/1/fd/3; } 2>/dev/null && echo \"wrote its report\" >&2\n"
+         "readlink /proc/1/fd/0 2>/dev/null && echo \"its descriptors\" >&2\n"
+         "grep -q -- --ro-bind /proc/1/cmdline && echo \"bwrap's command line\" >&2; true"},
+        // At the first run of a game (its scratch directory new), nothing of the last game.
+        {"state left for the next game",
+         "if [ ! -e seen ] && { [ -e /dev/shm/mark ] || [ -e /dev/mark ] || [ -e /tmp/mark ] || "
+         "[ \"$(ipcs -m | grep -c '^0x')\" != 0 ]; }; then echo \"state\" >&2; fi\n"
+         "touch seen /dev/shm/mark; touch /dev/mark 2>/dev/null; mkdir -p /tmp/mark/a 2>/dev/null; chmod 000 "
+         "/tmp/mark/a /tmp/mark 2>/dev/null; "
+         "ipcmk -M 4096 >/dev/null; true"},
+    };
+    return list;
+}
+
+TEST(Faults, APlayerGetsNothingOfTheRefereeNorAnyPrivilege) {
+    if (!sandbox_runs()) GTEST_SKIP() << "bwrap cannot run here: the sandbox cannot be tried";
+    ScratchDir dir;
+    // A socket of the host's, listening beside the player's program.
+    const std::string socket_path = (dir / "socket").string();
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    const std::string outside = dir / "outside";
+    // The referee's caller leaves a descriptor open on a file and a secret in the environment.
+    const std::vector<std::string> leaky_caller = {"/bin/sh", "-c",
+                                                   "exec 7>>" + outside + "; REFEREE_SECRET=x exec \"$@\"", "sh"};
+    std::vector<std::pair<const Attack *, bool>> cases;  // with the sandbox or without
+    for (const Attack &attack : attacks()) {
+        cases.emplace_back(&attack, true);
+        if (attack.without_sandbox_too) cases.emplace_back(&attack, false);
+    }
+    for (const bool as_root : {true, false}) {
+        for (const auto &[attack, sandboxed] : cases) {
+            SCOPED_TRACE(std::string(attack->what) + (as_root ? ", the referee as root" : ", the referee as nobody") +
+                         (sandboxed ? "" : ", without the sandbox"));
+            write_file(outside, "");
+            fs::permissions(outside, fs::perms::all);
+            const std::string player =
+                script(dir, "player", "{ echo junk >&7; } 2>/dev/null\n" + attack->script + "\n" + LEFTMOST);
+            fs::permissions(player, fs::perms::all);
+            fs::permissions(dir.path(), fs::perms::all);
+            std::vector<std::string> wrapper = leaky_caller;
+            if (!as_root) {
+                if (geteuid() != 0) continue;
+                const std::vector<std::string> nobody = as_nobody();
+                wrapper.insert(wrapper.begin(), nobody.begin(), nobody.end());
+            }
+            std::vector<std::string> args = {player, "random", "--games", "2", "--quiet", "--timeout", "10"};
+            if (!sandboxed) args.push_back("--no-sandbox");
+            const Match match = referee(args, "", -1, wrapper, 120);
+            if (match.run.status == 127) continue;  // no other user here
+            EXPECT_EQ(match.run.status, 0) << match.run.out << match.run.err;
+            EXPECT_EQ(match.games, 2) << match.run.out;
+            EXPECT_EQ(match.run.err.find("owned"), std::string::npos) << match.run.err;
+            EXPECT_EQ(read_file(outside), "");
+            pollfd waiting{listener, POLLIN, 0};
+            EXPECT_EQ(poll(&waiting, 1, 0), 0) << "a player connected to the socket";
+        }
+    }
+    close(listener);
+}
+
+TEST(Faults, APlayerThatPassesItsBoundsLosesTheGameAndTheMatchGoesOn) {
+    if (!sandbox_runs()) GTEST_SKIP() << "bwrap cannot run here: the sandbox cannot be tried";
+    ScratchDir dir;
+    struct Case {
+        const char *what;
+        std::string script;
+        std::vector<std::string> options;
+        std::string reason;  // of the first failed reply
+    } cases[] = {
+        // Each bounded whatever the referee does: 300 MB, 200 processes, 3 s of CPU.
+        {"memory",
+         "perl -e '$x = \"a\" x (300 << 20); sleep 1'",
+         {"--player-memory", "100"},
+         "memory limit of 100 MB passed; "},
+        {"memory in files of /dev/shm",
+         "head -c 300M /dev/zero > /dev/shm/big; perl -e '$x = \"a\" x (50 << 20)'",
+         {"--player-memory", "100"},
+         "memory limit of 100 MB passed; "},
+        {"processes",
+         "i=0; while [ $i -lt 200 ]; do sleep 5 & i=$((i + 1)); done 2>/dev/null; wait",
+         {"--player-processes", "20"},
+         "process limit of 20 passed; "},
+        {"CPU time", "exec perl -e 'alarm 5; 1 while 1'", {"--player-cpu", "1"}, "CPU time limit of 1 s passed; "},
+    };
+    // The other player, whose memory is bounded alike and which never fails.
+    const std::string leftmost = script(dir, "leftmost", LEFTMOST);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string player = script(dir, "player", c.script + "\n" + LEFTMOST);
+        std::vector<std::string> args = {player, leftmost, "--games", "2", "--quiet", "--timeout", "10"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Match match = referee(args, "", -1, {}, 120);
+        if (match.run.err.find("resource limits, not control groups") != std::string::npos)
+            GTEST_SKIP() << "no control groups here: " << match.run.err;
+        EXPECT_EQ(match.run.status, 1) << match.run.out << match.run.err;
+        EXPECT_EQ(match.games, 2) << match.run.out;
+        EXPECT_NE(match.run.out.find("game 1, move 1 (X " + player + "): " + c.reason), std::string::npos)
+            << match.run.out;
+        EXPECT_NE(
+            match.run.out.find("failed replies: first player " + player + " 2, second player " + leftmost + " 0\n"),
+            std::string::npos)
+            << match.run.out;
+    }
+}
+
+TEST(Faults, NothingAPlayerLeavesInItsDirectoryStopsTheMatch) {
+    ScratchDir dir;
+    // Deeper than the referee's descriptor limit, with permissions taken away on the way.
+    const std::string player = script(dir, "player",
+                                      "perl -e 'for (1..3000) { mkdir \"d\"; chmod 0300, \".\"; chdir \"d\" or last }'"
+                                      "\n" +
+                                          LEFTMOST);
+    fs::permissions(player, fs::perms::all);
+    fs::permissions(dir.path(), fs::perms::all);
+    for (const bool as_root : {true, false}) {
+        for (const char *sandbox : {"--sandbox", "--no-sandbox"}) {
+            SCOPED_TRACE(std::string(sandbox) + (as_root ? ", as root" : ", as nobody"));
+            std::vector<std::string> args = {player, "random", "--quiet", "--games", "2"};
+            if (std::string(sandbox) == "--no-sandbox") args.push_back(sandbox);
+            std::vector<std::string> wrapper = {"/usr/bin/prlimit", "--nofile=200", "--"};
+            if (!as_root) {
+                if (geteuid() != 0) continue;
+                wrapper = as_nobody("prlimit --nofile=200 --");
+            }
+            const Match match = referee(args, "", -1, wrapper, 120);
+            if (match.run.status == 127) continue;  // no other user here
+            EXPECT_EQ(match.run.status, 0) << match.run.out << match.run.err;
+            EXPECT_EQ(match.games, 2) << match.run.out << match.run.err;
+        }
     }
 }
 

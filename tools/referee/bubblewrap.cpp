@@ -1,5 +1,6 @@
 #include "bubblewrap.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,41 +31,90 @@ std::string find_in_path(const std::string &name) {
     return "";
 }
 
+// The system's programs, libraries and interpreters.
+constexpr const char *SYSTEM_DIRS[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"};
+
+// The folder shown for a program: the one that holds it, but the file
+// alone where that folder is the root or a shared /tmp.
+std::string shown_for(const std::string &program) {
+    const fs::path folder = fs::path(program).parent_path();
+    if (folder == "/" || folder == "/tmp" || folder == "/var/tmp") return program;
+    return folder.string();
+}
+
 }  // namespace
+
+void prepare_layout(SandboxLayout &layout) {
+    // What others cannot read in /etc (shadow, private keys), kept out even
+    // where the player's uid outside is the owner's.
+    std::error_code error;
+    auto entry = fs::recursive_directory_iterator("/etc", fs::directory_options::skip_permission_denied, error);
+    for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        struct stat status {};
+        if (lstat(entry->path().c_str(), &status) != 0) continue;
+        const bool directory = S_ISDIR(status.st_mode);
+        if (!directory && !S_ISREG(status.st_mode)) continue;
+        const mode_t needed = directory ? (S_IROTH | S_IXOTH) : S_IROTH;
+        if ((status.st_mode & needed) == needed) continue;
+        layout.etc_hidden.push_back(entry->path().string());
+        if (directory) entry.disable_recursion_pending();
+    }
+}
 
 std::vector<std::string> bwrap_command(const SandboxLayout &layout, const std::string &work_dir,
                                        const std::vector<std::string> &command) {
+    const std::string memory = std::to_string(layout.bounds.memory_mb * 1024 * 1024);
     std::vector<std::string> args = {layout.bwrap,
-                                     // Read-only everywhere; the processes of the run in a PID
-                                     // namespace, without network, IPC or the host name.
-                                     "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--unshare-pid",
-                                     "--unshare-net", "--unshare-ipc", "--unshare-uts", "--unshare-cgroup-try",
-                                     // Gone with the referee; no terminal to push input into; no privilege.
-                                     "--die-with-parent", "--new-session", "--cap-drop", "ALL",
-                                     // A /tmp of its own, and the other players' directories out of sight.
-                                     "--tmpfs", "/tmp"};
-    // What the players need from below /tmp: the top directory there that
-    // holds each program (a file right in /tmp alone).
-    std::set<std::string> shown;
-    for (const std::string &file : layout.visible_files) {
-        const fs::path path(file);
-        if (!below(path, "/tmp")) continue;
-        auto part = path.begin();
-        std::advance(part, 2);  // "/", "tmp"
-        const fs::path top = fs::path("/tmp") / *part;
+                                     // Namespaces of its own, as an unprivileged user; the first process
+                                     // is the referee's, and everything in the sandbox ends with it.
+                                     "--unshare-user", "--uid", std::to_string(PLAYER_UID), "--gid",
+                                     std::to_string(PLAYER_UID), "--unshare-pid", "--unshare-net", "--unshare-ipc",
+                                     "--unshare-uts", "--unshare-cgroup-try", "--as-pid-1", "--die-with-parent",
+                                     "--new-session", "--cap-drop", "ALL",
+                                     // The environment: nothing of the referee's.
+                                     "--clearenv", "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin", "--setenv",
+                                     "HOME", work_dir, "--setenv", "TMPDIR", "/tmp", "--setenv", "LANG", "C.UTF-8"};
+    std::vector<std::string> shown;
+    for (const char *dir : SYSTEM_DIRS) {
         std::error_code error;
-        if (fs::exists(top, error)) shown.insert(top.string());
+        const fs::file_status status = fs::symlink_status(dir, error);
+        if (error || !fs::exists(status)) continue;
+        if (fs::is_symlink(status)) {
+            args.insert(args.end(), {"--symlink", fs::read_symlink(dir, error).string(), dir});
+        } else {
+            args.insert(args.end(), {"--ro-bind", dir, dir});
+            shown.emplace_back(dir);
+        }
     }
-    for (const std::string &path : shown) args.insert(args.end(), {"--ro-bind", path, path});
+    for (const std::string &path : layout.etc_hidden) {
+        std::error_code error;
+        if (fs::is_directory(fs::symlink_status(path, error))) {
+            args.insert(args.end(), {"--tmpfs", path});
+        } else {
+            args.insert(args.end(), {"--ro-bind", "/dev/null", path});
+        }
+    }
+    args.insert(args.end(), {"--proc", "/proc", "--remount-ro", "/proc", "--dev", "/dev", "--size", memory, "--perms",
+                             "1777", "--tmpfs", "/dev/shm", "--size", memory, "--perms", "1777", "--tmpfs", "/tmp"});
+    // The programs' folders, but for what the system's directories show already.
+    std::set<std::string> folders;
+    for (const std::string &file : layout.visible_files) folders.insert(shown_for(file));
+    for (const std::string &folder : folders) {
+        const bool inside =
+            std::any_of(shown.begin(), shown.end(), [&](const std::string &dir) { return below(folder, dir); });
+        if (inside || !fs::exists(folder)) continue;
+        args.insert(args.end(), {"--ro-bind", folder, folder});
+        shown.push_back(folder);
+    }
     // Then the referee's own scratch directories and files out of sight again.
-    args.insert(args.end(), {"--tmpfs", layout.scratch_root});
-    for (const std::string &file : layout.hidden_files) {
-        const bool in_sight =
-            !below(file, "/tmp") ||
-            std::any_of(shown.begin(), shown.end(), [&](const std::string &dir) { return below(file, dir); });
-        if (in_sight && !below(file, layout.scratch_root)) args.insert(args.end(), {"--ro-bind", "/dev/null", file});
-    }
-    args.insert(args.end(), {"--bind", work_dir, work_dir, "--chdir", work_dir, "--"});
+    const auto in_sight = [&](const std::string &path) {
+        return std::any_of(shown.begin(), shown.end(), [&](const std::string &dir) { return below(path, dir); });
+    };
+    if (in_sight(layout.scratch_root)) args.insert(args.end(), {"--tmpfs", layout.scratch_root});
+    for (const std::string &file : layout.hidden_files)
+        if (in_sight(file) && !below(file, layout.scratch_root))
+            args.insert(args.end(), {"--ro-bind", "/dev/null", file});
+    args.insert(args.end(), {"--bind", work_dir, work_dir, "--chdir", work_dir, "--seccomp", "4", "--"});
     args.insert(args.end(), command.begin(), command.end());
     return args;
 }
@@ -76,11 +126,32 @@ SandboxProbe probe_sandbox(const std::string &scratch_root) {
         probe.problem = "bwrap is not installed";
         return probe;
     }
-    SandboxLayout layout;
-    layout.bwrap = probe.bwrap;
-    layout.scratch_root = scratch_root;
     ProcessSetup setup;
-    setup.argv = bwrap_command(layout, scratch_root, {"/bin/sh", "-c", "exit 0"});
+    setup.argv = {probe.bwrap,
+                  "--unshare-user",
+                  "--uid",
+                  std::to_string(PLAYER_UID),
+                  "--unshare-pid",
+                  "--unshare-net",
+                  "--unshare-ipc",
+                  "--ro-bind",
+                  "/",
+                  "/",
+                  "--proc",
+                  "/proc",
+                  "--remount-ro",
+                  "/proc",
+                  "--dev",
+                  "/dev",
+                  "--tmpfs",
+                  "/tmp",
+                  "--bind",
+                  scratch_root,
+                  scratch_root,
+                  "--",
+                  "/bin/sh",
+                  "-c",
+                  "exit 0"};
     setup.timeout = 10;
     const ProcessOutcome outcome = run_process(setup);
     if (!outcome.start_failure.empty()) {

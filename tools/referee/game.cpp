@@ -1,5 +1,7 @@
 #include "game.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -33,6 +35,8 @@ std::string take_seat(Seat &seat, const std::string &name, const GameContext &co
             setup.programs.push_back(player.kind == PlayerKind::program ? player.program : "-");
         setup.work_dir = seat.dir->path().string();
         setup.sandbox = context.sandbox;
+        setup.groups = context.groups;
+        setup.group_name = "referee-" + std::to_string(getpid()) + "-" + name;
         seat.runner.emplace(std::move(setup));
     }
     return "";
@@ -184,11 +188,13 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats 
     }
     GameOutcome outcome;
     if (problem.empty()) outcome = play_moves(setup, context, by_side, seats.worker - 1);
-    // Nothing of a game is left for the next one in the same seat.
+    // Nothing of a game is left for the next one in the same seat: its
+    // scratch directory goes, and the next game has a new one.
     for (Seat *seat : by_side) {
         if (!seat || !seat->dir) continue;
         if (seat->runner) seat->runner->clean();
-        if (!seat->dir->empty(&problem) && outcome.problem.empty()) outcome.problem = problem;
+        if (!seat->dir->remove(&problem) && outcome.problem.empty()) outcome.problem = problem;
+        seat->dir.reset();
     }
     if (!problem.empty() && outcome.problem.empty()) outcome.problem = problem;
     if (!outcome.problem.empty()) outcome.end = GameEnd::stopped;

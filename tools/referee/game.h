@@ -1,5 +1,5 @@
 // One game between two players, each program in a scratch directory of its
-// own that is emptied when the game ends, and run by a runner of its own.
+// own that is removed when the game ends, and run by a runner of its own.
 #pragma once
 
 #include <array>
@@ -40,10 +40,11 @@ struct GameContext {
     std::optional<SandboxLayout> sandbox;  // where bwrap runs and the sandbox is on
     SolverPool *solvers = nullptr;         // one solver process per worker, for `perfect` and adjudication
     double adjudicate = 0;                 // the solver's seconds on the position after each move; 0: off
+    GroupRoots groups = {};                // where the seats' control groups are made, when usable
 };
 
-// A worker's place for one program: a scratch directory and a runner,
-// kept from game to game (and emptied after each). A seat serves one player
+// A worker's place for one program: a runner, kept from game to game, and a
+// scratch directory, new for each game. A seat serves one player
 // only, so that nothing a player leaves in its sandbox meets another.
 struct Seat {
     int player = -1;  // whose seat it is; -1 before its first game

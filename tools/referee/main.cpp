@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -107,6 +108,9 @@ MatchSettings match_settings(const Options &options) {
     settings.quiet = options.quiet;
     settings.concurrency = options.concurrency;
     settings.sandbox = options.sandbox;
+    settings.bounds.memory_mb = options.player_memory_mb;
+    settings.bounds.processes = options.player_processes;
+    settings.bounds.cpu_seconds = std::ceil(options.player_cpu.value_or(options.timeout));
     settings.record_file = options.record_file;
     settings.openings_file = options.openings_file;
     settings.report_every = options.report_every;

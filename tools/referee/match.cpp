@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "capture.h"
 #include "console.h"
 #include "progress.h"
 #include "record_file.h"
@@ -26,6 +27,7 @@
 #include "results.h"
 #include "runner.h"
 #include "scratch.h"
+#include "seccomp_filter.h"
 
 namespace referee {
 namespace {
@@ -119,6 +121,7 @@ SandboxLayout sandbox_layout(const MatchSettings &settings, const std::string &b
         const auto path = std::filesystem::canonical(file, error);
         if (!error) layout.hidden_files.push_back(path.string());
     }
+    layout.bounds = settings.bounds;
     layout.visible_files.push_back(own_program());
     // The libraries the referee loaded, which its runner needs as well.
     std::ifstream maps("/proc/self/maps");
@@ -168,13 +171,30 @@ int run_match(const MatchSettings &settings) {
         return 2;
     }
     std::optional<SandboxLayout> sandbox;
+    GroupRoots groups;
+    Fd seccomp_filter;
     if (settings.sandbox && any_player(settings.players, PlayerKind::program)) {
         const SandboxProbe probe = probe_sandbox(root->path().string());
-        if (probe.problem.empty()) {
-            sandbox = sandbox_layout(settings, probe.bwrap, root->path().string());
-        } else {
+        std::string problem;
+        if (probe.problem.empty()) seccomp_filter.reset(make_seccomp_filter(&problem));
+        if (!probe.problem.empty()) {
             console.note("referee: the players run without a sandbox, in process groups: bwrap cannot run here (" +
                          probe.problem + ")");
+        } else if (seccomp_filter.get() < 0) {
+            console.note("referee: " + problem);
+            return 2;
+        } else {
+            sandbox = sandbox_layout(settings, probe.bwrap, root->path().string());
+            sandbox->seccomp_fd = seccomp_filter.get();
+            prepare_layout(*sandbox);
+            groups = probe_groups(&problem);
+            if (!groups.usable()) {
+                sandbox->limits_by_rlimit = true;
+                console.note(
+                    "referee: the players' memory and processes are bounded by resource limits, not control "
+                    "groups (" +
+                    problem + ")");
+            }
         }
     }
     const sigset_t signals = stop_signals();
@@ -199,6 +219,7 @@ int run_match(const MatchSettings &settings) {
     GameContext context{settings.players,          root->path(), settings.seed, settings.timeout, settings.quiet,
                         settings.concurrency == 1, stop->fd(),   console,       own_program(),    sandbox};
     context.solvers = settings.solvers;
+    context.groups = groups;
     context.adjudicate = settings.adjudicate;
     Results results;
     std::atomic<std::int64_t> next_game = 0;

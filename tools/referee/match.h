@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bounds.h"
 #include "game.h"
 #include "players.h"
 #include "schedule.h"
@@ -28,6 +29,7 @@ struct MatchSettings {
     bool quiet = false;
     int concurrency = 1;
     bool sandbox = true;  // each program in a bubblewrap sandbox where bwrap runs
+    PlayerBounds bounds;  // of each run in the sandbox
     std::string record_file;
     std::string openings_file;  // hidden from the players, like the records
     int report_every = 0;

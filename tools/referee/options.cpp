@@ -183,6 +183,15 @@ Options parse_options(int argc, char **argv) {
                  "with --replay: whether each move kept the position's value under perfect play");
     bool no_sandbox = false;
     app.add_flag("--no-sandbox", no_sandbox, "run the programs without the bubblewrap sandbox");
+    app.add_option("--player-memory", options.player_memory_mb,
+                   "MB of memory for a run in the sandbox, its files in /tmp and /dev/shm included (default 1024)")
+        ->check(CLI::Range(16L, 1L << 30));
+    app.add_option("--player-processes", options.player_processes,
+                   "processes and threads of a run in the sandbox at once (default 64)")
+        ->check(CLI::Range(1, 1 << 20));
+    app.add_option("--player-cpu", options.player_cpu,
+                   "CPU seconds for each process of a run in the sandbox (default: the timeout)")
+        ->check(seconds_in_range(MAX_TIMEOUT, false));
     std::string shard;
     app.add_option("--shard", shard, "play only shard K of N of the match, such as 2/4; records keep its game numbers")
         ->type_name("K/N");

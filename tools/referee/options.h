@@ -19,7 +19,10 @@ struct Options {
     double timeout = 30;
     bool quiet = false;
     int concurrency = 1;
-    bool sandbox = true;  // --no-sandbox turns it off
+    bool sandbox = true;               // --no-sandbox turns it off
+    long player_memory_mb = 1024;      // each run's, in the sandbox
+    int player_processes = 64;         // each run's at once, in the sandbox
+    std::optional<double> player_cpu;  // seconds of each process of a run; the timeout when absent
     std::string record_file;
     int report_every = 0;  // 0: only at the end
     std::optional<SprtTest> sprt;

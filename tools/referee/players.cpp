@@ -125,7 +125,9 @@ Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, i
         move.referee_failure = run.start_failure;
         return move;
     }
-    if (run.runner_lost) {
+    if (run.not_started) {
+        why << "the run could not start";
+    } else if (run.runner_lost) {
         why << "the run ended the runner that started it";
     } else if (run.timed_out) {
         move.timed_out = true;
@@ -138,6 +140,8 @@ Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, i
     if (run.out_bytes) why << (why.tellp() > 0 ? "; " : "") << "printed on stdout: " << first_line(run.out);
     if (run.err_bytes) why << (why.tellp() > 0 ? "; " : "") << "printed on stderr: " << first_line(run.err);
     move.failure = why.str();
+    // A bound the run passed names the failure first.
+    if (!move.failure.empty() && !run.bound.empty()) move.failure = run.bound + " passed; " + move.failure;
     if (!move.failure.empty()) return move;
 
     const BoardRead reply = read_board(dir_fd);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -34,6 +35,20 @@ Fd standard_input(const std::optional<std::string> &input) {
     }
     if (lseek(fd.get(), 0, SEEK_SET) != 0) return Fd();
     return fd;
+}
+
+void give_descriptors(const std::vector<int> &fds, bool close_others) {
+    // Moved above their targets first, so that no dup2 overwrites one still to come.
+    const int first_free = 3 + static_cast<int>(fds.size());
+    int moved[8];
+    const std::size_t count = std::min<std::size_t>(fds.size(), 8);
+    for (std::size_t i = 0; i < count; ++i) moved[i] = fcntl(fds[i], F_DUPFD, first_free);
+    for (std::size_t i = 0; i < count; ++i)
+        if (moved[i] < 0 || dup2(moved[i], 3 + static_cast<int>(i)) < 0) _exit(126);
+    if (!close_others)
+        for (std::size_t i = 0; i < count; ++i) close(moved[i]);
+    if (close_others && close_range(static_cast<unsigned>(first_free), ~0U, 0) != 0)
+        for (int fd = first_free; fd < 65536; ++fd) close(fd);
 }
 
 namespace {

@@ -44,6 +44,11 @@ struct ProcessOutcome {
 // in its group is killed and, where it is a child of this process, reaped.
 ProcessOutcome run_process(const ProcessSetup &setup);
 
+// In a child before its exec: the descriptors (at most 8) become 3, 4, ...
+// and, with `close_others`, every other one above 2 is closed.
+// Async-signal-safe; exits with 126 when a descriptor cannot be moved.
+void give_descriptors(const std::vector<int> &fds, bool close_others);
+
 // The whole file (up to `limit` bytes), or nullopt (errno set) when it
 // cannot be opened or read.
 // Links are followed: for files that the caller owns.

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "capture.h"
+#include "process.h"
 #include "retry_fork.h"
 #include "runner_protocol.h"
 
@@ -67,6 +68,15 @@ bool receive_reply(int socket, RunnerReply &reply) {
 std::mutex runner_pids_mutex;
 std::set<pid_t> runner_pids;
 
+// A run, bwrap and the sandbox's first process among it, is the first the
+// kernel kills when memory runs out, rather than the referee.
+void first_to_go_out_of_memory() {
+    const int adjust = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (adjust < 0) return;
+    [[maybe_unused]] const ssize_t ignored = write(adjust, "1000", 4);
+    close(adjust);
+}
+
 }  // namespace
 
 void end_orphans() {
@@ -90,13 +100,33 @@ void spare_from_end_orphans(pid_t pid) {
 }
 
 std::string Runner::start() {
+    const SandboxLayout *sandbox = setup_.sandbox ? &*setup_.sandbox : nullptr;
+    if (sandbox && setup_.groups.usable() && !group_.made()) {
+        if (std::string problem = group_.make(setup_.groups, setup_.group_name, sandbox->bounds); !problem.empty())
+            return problem;
+    }
+    // What the last sandbox left may take a moment to go, and counts against the bounds.
+    group_.wait_empty();
+    // A description of its own for each sandbox: bwrap reads the filter from where the last one stopped.
+    const Fd filter(
+        sandbox ? open(("/proc/self/fd/" + std::to_string(sandbox->seccomp_fd)).c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    if (sandbox && filter.get() < 0) return std::string("cannot read the seccomp filter: ") + std::strerror(errno);
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return std::string("cannot make a socket: ") + std::strerror(errno);
-    std::vector<std::string> command = {setup_.referee_program, RUNNER_ARGUMENT, setup_.sandbox ? "1" : "0",
+    const bool by_rlimit = sandbox && sandbox->limits_by_rlimit;
+    std::vector<std::string> command = {setup_.referee_program,
+                                        RUNNER_ARGUMENT,
+                                        sandbox ? "1" : "0",
+                                        sandbox ? std::to_string(static_cast<long>(sandbox->bounds.cpu_seconds)) : "0",
+                                        by_rlimit ? std::to_string(sandbox->bounds.memory_mb * 1024 * 1024) : "0",
+                                        by_rlimit ? std::to_string(sandbox->bounds.processes) : "0",
                                         setup_.work_dir};
     command.insert(command.end(), setup_.programs.begin(), setup_.programs.end());
-    if (setup_.sandbox) command = bwrap_command(*setup_.sandbox, setup_.work_dir, command);
+    if (sandbox) command = bwrap_command(*sandbox, setup_.work_dir, command);
+    const std::vector<int> &join = group_.procs_fds();
+    std::vector<int> given = {pair[1]};
+    if (filter.get() >= 0) given.push_back(filter.get());
     // Made before the fork: in a process with threads the child may only
     // make async-signal-safe calls.
     std::vector<char *> argv;
@@ -116,7 +146,13 @@ std::string Runner::start() {
     if (pid == 0) {
         // Out of the referee's process group: a Ctrl-C is the referee's to handle.
         setpgid(0, 0);
-        if (dup2(pair[1], RUNNER_SOCKET_FD) < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0) _exit(126);
+        // Nothing of the referee's own descriptors: its standard error is the person's terminal.
+        if (dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(126);
+        if (sandbox) first_to_go_out_of_memory();
+        for (const int fd : join)
+            if (write(fd, "0\n", 2) != 2) _exit(126);
+        // The socket as 3, the filter as 4, nothing else.
+        give_descriptors(given, true);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         execv(argv[0], argv.data());
         _exit(127);
@@ -135,7 +171,7 @@ std::string Runner::start() {
     char ready = 0;
     if (!wait_readable(socket_, 10 * ANSWER_MS) || recv(socket_, &ready, 1, 0) != 1 || ready != RUNNER_READY) {
         stop();
-        return "the runner " + std::string(setup_.sandbox ? "in its sandbox " : "") + "did not start";
+        return "the runner did not start";
     }
     return "";
 }
@@ -165,6 +201,10 @@ void Runner::stop() {
 
 std::string Runner::clean() {
     if (!running()) return "";
+    if (setup_.sandbox) {
+        stop();
+        return "";
+    }
     RunnerReply reply;
     if (send_request(socket_, {RunnerRequestKind::clean, 0}) && wait_readable(socket_, 10 * ANSWER_MS) &&
         receive_reply(socket_, reply))
@@ -188,6 +228,7 @@ Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
     Fd out_write(out_pipe[1]), err_write(err_pipe[1]);
     if (!outcome.start_failure.empty()) return outcome;
 
+    const GroupEvents before = group_.events();
     const auto start = std::chrono::steady_clock::now();
     if (!send_request(socket_, {RunnerRequestKind::run, static_cast<std::uint8_t>(program)},
                       {input.get(), out_write.get(), err_write.get()})) {
@@ -239,14 +280,37 @@ Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
     }
     if (out_open) out.drain_rest();
     if (err_open) err.drain_rest();
-    if (outcome.runner_lost || outcome.timed_out || outcome.stopped) return outcome;
+    if (outcome.stopped) return outcome;
+    const GroupEvents after = group_.events();
+    // The bound a failed run passed, if any, which names its failure.
+    const auto name_bound = [&](bool failed) {
+        if (!setup_.sandbox) return;
+        const PlayerBounds &bounds = setup_.sandbox->bounds;
+        if (after.oom_kills > before.oom_kills || (failed && after.memory_at_limit > before.memory_at_limit)) {
+            outcome.bound = "memory limit of " + std::to_string(bounds.memory_mb) + " MB";
+        } else if (failed && after.processes_at_limit > before.processes_at_limit) {
+            outcome.bound = "process limit of " + std::to_string(bounds.processes);
+        } else if (outcome.signal == SIGXCPU) {
+            outcome.bound = "CPU time limit of " + std::to_string(static_cast<long>(bounds.cpu_seconds)) + " s";
+        }
+    };
+    if (outcome.runner_lost || outcome.timed_out) {
+        name_bound(true);
+        return outcome;
+    }
     if (reply.start_errno) {
-        outcome.start_failure = std::string("cannot start a run: ") + std::strerror(reply.start_errno);
+        // Where the player's bounds were passed (its files fill its memory,
+        // say) the run could not start for what the player did.
+        name_bound(true);
+        outcome.not_started = !outcome.bound.empty();
+        if (!outcome.not_started)
+            outcome.start_failure = std::string("cannot start a run: ") + std::strerror(reply.start_errno);
         return outcome;
     }
     outcome.max_rss_kb = reply.max_rss_kb;
     if (WIFEXITED(reply.wait_status)) outcome.exit_status = WEXITSTATUS(reply.wait_status);
     if (WIFSIGNALED(reply.wait_status)) outcome.signal = WTERMSIG(reply.wait_status);
+    name_bound(outcome.signal != 0 || outcome.exit_status != 0);
     return outcome;
 }
 

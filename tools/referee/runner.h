@@ -1,8 +1,10 @@
 // The referee's side of a player's runner: the process that makes each run
-// of the player's programs, in the sandbox or (where bwrap cannot run, or
-// with --no-sandbox) in a process group of its own, and ends whatever a
-// run left behind. A runner lives as long as the worker that plays games
-// with it, over many games, so that a sandbox is made once, not per run.
+// of the player's programs, in a process group of its own, and ends
+// whatever a run left behind. In the sandbox (bubblewrap.h) it is the
+// sandbox's first process, in the seat's control group where there is one,
+// and lives for one game: the next game has a new sandbox. Where bwrap
+// cannot run, or with --no-sandbox, it lives as long as the worker that
+// plays games with it.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bounds.h"
 #include "bubblewrap.h"
 #include "process.h"
 
@@ -21,6 +24,8 @@ struct RunnerSetup {
     std::vector<std::string> programs;  // the players' programs, by index
     std::string work_dir;               // where each run works; the player's scratch directory
     std::optional<SandboxLayout> sandbox;
+    GroupRoots groups;       // where the seat's control group is made, when usable
+    std::string group_name;  // its name there
 };
 
 class Runner {
@@ -33,11 +38,15 @@ public:
     // Runs program `program` once, like run_process: `start_failure` is
     // the referee's own failure (no more processes, say); `runner_lost`
     // that the run ended its runner (killed it, say), which is the player's.
+    // `bound`: the run passed a bound of the player's ("memory limit of
+    // 1024 MB", say), which names the failure of its reply.
     struct Outcome : ProcessOutcome {
         bool runner_lost = false;
+        bool not_started = false;  // the player's bounds kept the run from starting
+        std::string bound;
     };
     Outcome run(int program, double timeout, int stop_fd);
-    // After a game: the private /tmp emptied. Empty on success.
+    // After a game: in the sandbox, the sandbox ends. Empty on success.
     std::string clean();
 
 private:
@@ -46,6 +55,7 @@ private:
     bool running() const { return socket_ >= 0; }
 
     RunnerSetup setup_;
+    SeatGroup group_;
     pid_t pid_ = -1;
     int socket_ = -1;
 };

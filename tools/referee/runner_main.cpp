@@ -2,8 +2,9 @@
 // worker, that makes each run of the player's program on request and then
 // ends every process the run left, however it got away (setsid, a double
 // fork): the runner is their subreaper, so they all stay its descendants.
-// In the sandbox it runs inside bubblewrap's PID namespace, where nothing
-// else lives.
+// In the sandbox it is the first process of the sandbox's PID namespace,
+// out of the player's reach, and each run gets only descriptors 0, 1 and 2,
+// the players' environment and its bounds.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,37 +58,13 @@ std::vector<pid_t> descendants() {
 // that no kill reaches, about two seconds have passed).
 void end_every_descendant() {
     for (int round = 0; round < 2000; ++round) {
+        // As the sandbox's process 1, every other process in it is one.
+        if (getpid() == 1) kill(-1, SIGKILL);
         const std::vector<pid_t> left = descendants();
         for (const pid_t pid : left) kill(pid, SIGKILL);
         while (waitpid(-1, nullptr, WNOHANG) > 0) {}
         if (left.empty()) return;
         usleep(1000);
-    }
-}
-
-// Empties /tmp, which is the sandbox's own, but for the way to the work
-// directory when it lies below /tmp (its mount point is there).
-void clean_tmp(const fs::path &dir, const fs::path &keep) {
-    std::error_code error;
-    for (const auto &entry : fs::directory_iterator(dir, error)) {
-        const fs::path &path = entry.path();
-        const auto [end, rest] = std::mismatch(path.begin(), path.end(), keep.begin(), keep.end());
-        if (end != path.end()) {
-            fs::remove_all(path, error);
-        } else if (rest != keep.end()) {
-            clean_tmp(path, keep);
-        }
-    }
-}
-
-// Gives back, from the top down, the permissions a run took from /tmp and
-// from the directories on the way to the work directory below it.
-void restore_permissions(const fs::path &work_dir) {
-    chmod("/tmp", 01777);
-    fs::path path = "/";
-    for (const fs::path &part : work_dir) {
-        if (path != "/" && path.string().rfind("/tmp/", 0) == 0) chmod(path.c_str(), 0755);
-        path /= part;
     }
 }
 
@@ -124,18 +102,48 @@ bool resource_error(int error) { return error == EAGAIN || error == ENOMEM || er
 
 // `report`: a close-on-exec pipe that gets the errno of an exec that failed
 // for want of resources.
+// The bounds of each run in the sandbox (0: none) and whether it is one.
+struct RunBounds {
+    bool sandboxed = false;
+    long cpu_seconds = 0;
+    long long memory_bytes = 0;
+    long processes = 0;
+};
+RunBounds run_bounds;
+
+void limit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit value{soft, hard};
+    setrlimit(resource, &value);
+}
+
 [[noreturn]] void exec_program(const std::string &program, const std::string &work_dir, const std::vector<int> &fds,
-                               int report) {
+                               int report, std::vector<char *> &environment) {
     setpgid(0, 0);
     for (int target = 0; target < 3; ++target)
         if (dup2(fds[static_cast<std::size_t>(target)], target) < 0) _exit(126);
     if (chdir(work_dir.c_str()) != 0) _exit(126);
     // The program gets the default signals, whatever the runner ignores.
     for (int number : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) signal(number, SIG_DFL);
+    // Descriptors 0, 1 and 2 alone (and the report, closed by the exec):
+    // never the runner's socket or what the referee's caller left open.
+    if (report != RUNNER_SOCKET_FD + 1 && dup2(report, RUNNER_SOCKET_FD + 1) < 0) _exit(126);
+    fcntl(RUNNER_SOCKET_FD + 1, F_SETFD, FD_CLOEXEC);
+    close(RUNNER_SOCKET_FD);
+    close_range(RUNNER_SOCKET_FD + 2, ~0U, 0);
+    report = RUNNER_SOCKET_FD + 1;
+    const RunBounds &bounds = run_bounds;
+    if (bounds.cpu_seconds > 0)
+        limit(RLIMIT_CPU, static_cast<rlim_t>(bounds.cpu_seconds), static_cast<rlim_t>(bounds.cpu_seconds + 1));
+    if (bounds.memory_bytes > 0)
+        limit(RLIMIT_AS, static_cast<rlim_t>(bounds.memory_bytes), static_cast<rlim_t>(bounds.memory_bytes));
+    // The runner counts as one of the uid's processes in the sandbox.
+    if (bounds.processes > 0)
+        limit(RLIMIT_NPROC, static_cast<rlim_t>(bounds.processes + 1), static_cast<rlim_t>(bounds.processes + 1));
     char *const argv[] = {const_cast<char *>(program.c_str()), nullptr};
-    execv(program.c_str(), argv);
+    execve(program.c_str(), argv, environment.data());
     const int error = errno;
-    if (resource_error(error)) {
+    // In the sandbox the limits are the player's own: its failure.
+    if (resource_error(error) && !bounds.sandboxed) {
         [[maybe_unused]] const ssize_t ignored = write(report, &error, sizeof error);
         _exit(127);
     }
@@ -146,14 +154,15 @@ bool resource_error(int error) { return error == EAGAIN || error == ENOMEM || er
 
 // One run: started, watched until it ends or the referee asks for its end,
 // every process it left ended. False when the referee has gone.
-bool run_once(const std::string &program, const std::string &work_dir, std::vector<int> &fds) {
+bool run_once(const std::string &program, const std::string &work_dir, std::vector<int> &fds,
+              std::vector<char *> &environment) {
     RunnerReply reply;
     pid_t pid = -1;
     int report[2] = {-1, -1};
     if (fds.size() == 3 && pipe2(report, O_CLOEXEC) != 0) reply.start_errno = errno;
     if (fds.size() == 3 && !reply.start_errno) {
         pid = retry_fork();
-        if (pid == 0) exec_program(program, work_dir, fds, report[1]);
+        if (pid == 0) exec_program(program, work_dir, fds, report[1], environment);
         if (pid < 0) reply.start_errno = errno;
     } else if (!reply.start_errno) {
         reply.start_errno = EBADF;
@@ -202,11 +211,30 @@ bool run_once(const std::string &program, const std::string &work_dir, std::vect
 }  // namespace
 
 int runner_main(int argc, char **argv) {
-    // referee RUNNER_ARGUMENT SANDBOXED WORK_DIR PROGRAM...
-    if (argc < 5) return 2;
-    const bool sandboxed = std::string(argv[2]) == "1";
-    const std::string work_dir = argv[3];
-    const std::vector<std::string> programs(argv + 4, argv + argc);
+    // referee RUNNER_ARGUMENT SANDBOXED CPU_SECONDS MEMORY_BYTES PROCESSES WORK_DIR PROGRAM...
+    if (argc < 8) return 2;
+    run_bounds.sandboxed = std::string(argv[2]) == "1";
+    run_bounds.cpu_seconds = std::strtol(argv[3], nullptr, 10);
+    run_bounds.memory_bytes = std::strtoll(argv[4], nullptr, 10);
+    run_bounds.processes = std::strtol(argv[5], nullptr, 10);
+    const std::string work_dir = argv[6];
+    const std::vector<std::string> programs(argv + 7, argv + argc);
+    if (run_bounds.sandboxed) {
+        // The sandbox's first process, sharing the player's uid: not
+        // dumpable, so that the player can neither read its descriptors or
+        // memory nor trace it; as process 1 it gets no signal it ignores.
+        prctl(PR_SET_DUMPABLE, 0);
+        // bwrap's descriptor of the seccomp filter, and anything else it left.
+        close_range(RUNNER_SOCKET_FD + 1, ~0U, 0);
+    }
+    // The players' environment, the same as in the sandbox but for the
+    // machine's /tmp: nothing of the referee's.
+    std::vector<std::string> variables = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + work_dir, "TMPDIR=/tmp",
+                                          "LANG=C.UTF-8"};
+    std::vector<char *> environment;
+    environment.reserve(variables.size() + 1);
+    for (std::string &variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     // The referee's signals are its own: a Ctrl-C reaches the referee, which
     // then ends the runs through the socket.
@@ -225,17 +253,13 @@ int runner_main(int argc, char **argv) {
                 for (const int fd : fds) close(fd);
                 fds.clear();
             }
-            if (!run_once(known ? programs[request.program] : "", work_dir, fds)) break;
+            if (!run_once(known ? programs[request.program] : "", work_dir, fds, environment)) break;
             continue;
         }
         for (const int fd : fds) close(fd);
         // A request to end a run that had already ended when it came: the
         // run's reply has gone, and this one gets none.
         if (request.kind != RunnerRequestKind::clean) continue;
-        if (sandboxed) {
-            restore_permissions(work_dir);
-            clean_tmp("/tmp", work_dir);
-        }
         if (!send_reply({})) break;
     }
     end_every_descendant();

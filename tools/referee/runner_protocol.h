@@ -7,14 +7,17 @@
 namespace referee {
 
 // The argument that starts the referee's program as a runner:
-//   referee RUNNER_ARGUMENT SANDBOXED WORK_DIR PROGRAM... (socket on descriptor 3)
+//   referee RUNNER_ARGUMENT SANDBOXED CPU_SECONDS MEMORY_BYTES PROCESSES WORK_DIR PROGRAM...
+// (socket on descriptor 3; SANDBOXED 1 or 0; a bound of 0: none). In the
+// sandbox it is the sandbox's first process, with the seccomp filter's
+// descriptor on 4 until it closes it.
 inline constexpr const char *RUNNER_ARGUMENT = "--player-runner";
 inline constexpr int RUNNER_SOCKET_FD = 3;
 
 enum class RunnerRequestKind : std::uint8_t {
     run = 'R',    // run a program once; standard input, output and error come with it
     kill = 'K',   // end the run in progress now
-    clean = 'C',  // a game is over: empty the private /tmp
+    clean = 'C',  // a game is over (without the sandbox; in it the sandbox ends)
 };
 
 struct RunnerRequest {

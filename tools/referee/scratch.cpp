@@ -66,39 +66,84 @@ int open_board(int dir_fd, int flags, struct stat &status, std::string &failure)
     return -1;
 }
 
-// Removes everything in the directory without following a link. A
-// directory that a player made unreadable or unwritable is given back to
-// its owner first. False (errno set) when something is left.
-bool remove_contents(int dir_fd) {
-    fchmod(dir_fd, 0700);
-    const int listing = dup(dir_fd);
+// The names in the directory but "." and "..", and the first of them that
+// is a directory (without following a link); false when it cannot be read.
+bool list_directory(int dir_fd, std::vector<std::string> &names, std::string &subdir) {
+    names.clear();
+    subdir.clear();
+    const int listing = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *dir = listing >= 0 ? fdopendir(listing) : nullptr;
     if (!dir) {
         if (listing >= 0) close(listing);
         return false;
     }
-    rewinddir(dir);
-    bool all = true;
-    std::vector<std::string> names;
     while (const dirent *entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        if (name == "." || name == "..") continue;
+        names.push_back(name);
+        if (subdir.empty() && entry->d_type == DT_DIR) subdir = name;
+        if (subdir.empty() && entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            if (fstatat(dir_fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode))
+                subdir = name;
+        }
     }
     closedir(dir);
-    for (const std::string &name : names) {
-        if (unlinkat(dir_fd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
-        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        int sub = openat(dir_fd, name.c_str(), flags);
-        if (sub < 0 && errno == EACCES && fchmodat(dir_fd, name.c_str(), 0700, 0) == 0)
-            sub = openat(dir_fd, name.c_str(), flags);
-        if (sub < 0) {
+    return true;
+}
+
+// Removes everything in the directory without following a link, whatever
+// the depth of the tree and whatever permissions a player left in it: the
+// walk holds one descriptor at a time, going down into the first
+// subdirectory of each level and back up through "..", with only the
+// names of the way down kept. Each directory is given back to its owner
+// (mode 0700) before it is read. False (errno set) when something is left.
+bool remove_contents(int top_fd) {
+    int here = dup(top_fd);
+    if (here < 0) return false;
+    std::vector<std::string> way_down, names;
+    std::string subdir;
+    bool all = true;
+    for (;;) {
+        fchmod(here, 0700);
+        if (!list_directory(here, names, subdir)) {
             all = false;
-            continue;
+            subdir.clear();
+            names.clear();
         }
-        const bool emptied = remove_contents(sub);
-        close(sub);
-        all = emptied && unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) == 0 && all;
+        for (const std::string &name : names)
+            if (name != subdir && unlinkat(here, name.c_str(), 0) != 0 && errno != ENOENT) {
+                // A directory that readdir did not name as one, or a file that stays.
+                if (unlinkat(here, name.c_str(), AT_REMOVEDIR) != 0) all = false;
+            }
+        if (!subdir.empty()) {
+            const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            int down = openat(here, subdir.c_str(), flags);
+            // Unreadable for its permissions: given back first.
+            if (down < 0 && errno == EACCES && fchmodat(here, subdir.c_str(), 0700, 0) == 0)
+                down = openat(here, subdir.c_str(), flags);
+            if (down >= 0) {
+                close(here);
+                here = down;
+                way_down.push_back(subdir);
+                continue;
+            }
+            all = false;
+        }
+        // This level holds nothing more that can go: up, removing it.
+        if (way_down.empty()) break;
+        const int up = openat(here, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(here);
+        if (up < 0) return false;
+        here = up;
+        if (unlinkat(here, way_down.back().c_str(), AT_REMOVEDIR) != 0) {
+            // Something in it stays: leave it rather than walk it again.
+            close(here);
+            return false;
+        }
+        way_down.pop_back();
     }
+    close(here);
     return all;
 }
 
