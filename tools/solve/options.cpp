@@ -1,6 +1,9 @@
 #include "options.h"
 
+#include <sched.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <regex>
@@ -25,10 +28,20 @@ void parse_board(const std::string &text, Options &options) {
         usage_error("--board " + text + " is too large: width x (height + 1) must be at most 128");
 }
 
+// The processors this process may run on: its affinity mask, which a
+// container or taskset narrows, not every processor of the machine.
+int processors_allowed() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
 }  // namespace
 
 Options parse_options(int argc, char **argv) {
     Options options;
+    options.threads = processors_allowed();
     std::string board = "7x6";
     CLI::App app{
         "Solves positions of four in a row exactly, one a line on standard input: the moves from the empty board as "
@@ -40,6 +53,10 @@ Options parse_options(int argc, char **argv) {
     app.add_option("--memory", options.memory, "megabytes of the solver's table (default 64)")
         ->check(CLI::Range(1, 1 << 20));
     app.add_flag("--time", options.time, "also the microseconds and the nodes of each line's solve");
+    app.add_flag("--weak", options.weak, "only who wins: 1, 0 or -1 for a win, a draw or a loss of the side to move");
+    app.add_option("--threads", options.threads,
+                   "threads of the solver (default: the processors this process may run on)")
+        ->check(CLI::Range(1, 1024));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
@@ -51,6 +68,7 @@ Options parse_options(int argc, char **argv) {
         usage_error(error.what());
     }
     parse_board(board, options);
+    if (options.weak && options.columns) usage_error("--weak and --columns do not go together");
     return options;
 }
 
