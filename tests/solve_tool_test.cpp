@@ -34,6 +34,12 @@ TEST(SolveTool, PrintsTheScoreOfEachPosition) {
          "1  10 11\n",
          "1 10 11 -26 -26 -26 -26 -26 -26 -26 -26 26 26 26\n"},
         {{}, "", ""},
+        // --weak: who wins alone, the first player, the second, nobody.
+        {{"--weak"}, "4433\n44332\n", "4433 1\n44332 -1\n"},
+        {{"--board", "4x4", "--weak"}, "\n", " 0\n"},
+        // The same values on any number of threads.
+        {{"--board", "5x4", "--threads", "4", "--columns"}, "3\n", "3 0 0 0 0 0\n"},
+        {{"--board", "6x5", "--threads", "8"}, "\n", " 0\n"},  // the empty board draws
     };
     for (const Case &c : cases) {
         const RunResult result = solve(c.options, c.input);
@@ -79,6 +85,8 @@ TEST(SolveTool, RefusesABadCommandLine) {
         {{"--board", "0x6"}, "zel-solve: --board 0x6: a board has at least one cell"},
         {{"--num", "0"}, "zel-solve: --num: Value 0 not in range"},
         {{"--memory", "0"}, "zel-solve: --memory: Value 0 not in range"},
+        {{"--threads", "0"}, "zel-solve: --threads: Value 0 not in range"},
+        {{"--weak", "--columns"}, "zel-solve: --weak and --columns do not go together"},
         {{"--level"}, "zel-solve: The following argument was not expected: --level"},
     };
     for (const Case &c : cases) {
