@@ -142,7 +142,10 @@ private:
 // beta. The side to move cannot complete a line at once, which the caller
 // made sure of. `opponent_threats`: the position's opponent_winning_cells(),
 // which the caller mostly has already.
-template <class P, class Word = typename P::WordType>
+// `Shared`: whether other threads search beside this one, which takes the
+// table's versions and the marks of positions being searched; one thread
+// alone pays for neither.
+template <bool Shared, class P, class Word = typename P::WordType>
 int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_threats) {
     if (++self.nodes % NODES_PER_CLOCK_READ == 0 && self.id == 0) poll(self);
     if (self.stopping()) return 0;
@@ -191,10 +194,10 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
         int column = 0;
         while (!(candidates & P::column_mask(column))) ++column;
         const P child = position.after(column, candidates);
-        return -negamax(self, child, -window.beta, -window.alpha, child.opponent_winning_cells());
+        return -negamax<Shared>(self, child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
-    const Known known = own_table ? probe(*own_table, key) : NOTHING_KNOWN;
+    const Known known = own_table ? probe<Shared>(*own_table, key) : NOTHING_KNOWN;
     if (window.at_most(known.upper)) return window.beta;
     if (window.at_least(known.lower)) return window.alpha;
 
@@ -205,7 +208,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     order_moves(position, candidates, order);
     order.bring_first(as_keyed(known.best_column));
     const auto refuted_by = [&](int value, int column) {
-        if (own_table) store_lower(*own_table, key, empty_cells, value, as_keyed(column));
+        if (own_table) store_lower<Shared>(*own_table, key, empty_cells, value, as_keyed(column));
         return value;
     };
 
@@ -214,39 +217,33 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     bool known_no_better[MAX_COLUMNS] = {};
     if (children_in_main_table)
         for (int i = 0; i < order.count; ++i) {
-            const Known child = probe(table, child_keys[order.moves[i].column]);
+            const Known child = probe<Shared>(table, child_keys[order.moves[i].column]);
             if (-child.upper >= window.beta) return refuted_by(-child.upper, order.moves[i].column);
             known_no_better[i] = -child.lower <= window.alpha;
         }
     // With threads, a move another thread is searching waits for the end
     // (except the first, which all of them search: most nodes end with it).
-    const bool defer = table_shared && empty_cells >= DEFER_FROM;
+    const bool defer = Shared && empty_cells >= DEFER_FROM;
     std::optional<SearchingMark> mark;
     if (defer) mark.emplace(key);
-    int deferred[MAX_COLUMNS], deferred_count = 0;
-    const auto search_move = [&](int i) {
-        const P child = position.after(order.moves[i].column, order.moves[i].cell);
-        return -negamax(self, child, -window.beta, -window.alpha, order.moves[i].threat_cells);
-    };
-    for (int i = 0; i < order.count; ++i) {
-        if (known_no_better[i]) continue;
-        if (defer && i > 0 && searched_elsewhere(child_keys[order.moves[i].column])) {
-            deferred[deferred_count++] = i;
-            continue;
+    int deferred[MAX_COLUMNS], deferred_count = 0;  // searched after the others, in order
+    for (int k = 0; k < order.count + deferred_count; ++k) {
+        const bool late = k >= order.count;
+        const int i = late ? deferred[k - order.count] : k;
+        if (!late) {
+            if (known_no_better[i]) continue;
+            if (defer && i > 0 && searched_elsewhere(child_keys[order.moves[i].column])) {
+                deferred[deferred_count++] = i;
+                continue;
+            }
         }
-        const int value = search_move(i);
+        const P child = position.after(order.moves[i].column, order.moves[i].cell);
+        const int value = -negamax<Shared>(self, child, -window.beta, -window.alpha, order.moves[i].threat_cells);
         if (self.stopping()) return 0;  // nothing found after a stop goes into the table
         if (value >= window.beta) return refuted_by(value, order.moves[i].column);
         window.at_least(value);
     }
-    for (int d = 0; d < deferred_count; ++d) {
-        const int i = deferred[d];
-        const int value = search_move(i);
-        if (self.stopping()) return 0;
-        if (value >= window.beta) return refuted_by(value, order.moves[i].column);
-        window.at_least(value);
-    }
-    if (own_table) store_upper(*own_table, key, empty_cells, window.alpha);
+    if (own_table) store_upper<Shared>(*own_table, key, empty_cells, window.alpha);
     return window.alpha;
 }
 
@@ -257,7 +254,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
 constexpr int QUICK_PLIES = 14;
 
 // The root search of one thread.
-template <class P>
+template <bool Shared, class P>
 int search_root(Thread &self, const P &position, Goal goal) {
     using Word = typename P::WordType;
     const int cells = shape<Word>.cells;
@@ -275,12 +272,12 @@ int search_root(Thread &self, const P &position, Goal goal) {
     if (cells - moves > QUICK_PLIES + 2) {
         const int soon = cells + 1 - moves - QUICK_PLIES;  // a line completed at that ply
         const Word threats = position.opponent_winning_cells();
-        int value = negamax(self, position, soon - 1, soon, threats);
+        int value = negamax<Shared>(self, position, soon - 1, soon, threats);
         if (self.stopping()) return 0;
         if (value >= soon) {
             lowest = value;
         } else {
-            value = negamax(self, position, -soon, -soon + 1, threats);
+            value = negamax<Shared>(self, position, -soon, -soon + 1, threats);
             if (self.stopping()) return 0;
             if (value <= -soon) highest = value;
         }
@@ -289,7 +286,7 @@ int search_root(Thread &self, const P &position, Goal goal) {
     // The window (-1, 1) holds 0 alone: the search proves a draw, or a bound
     // that tells a win from a loss.
     if (goal == Goal::OUTCOME)
-        return lowest < highest ? negamax(self, position, -1, 1, position.opponent_winning_cells()) : lowest;
+        return lowest < highest ? negamax<Shared>(self, position, -1, 1, position.opponent_winning_cells()) : lowest;
     // Null windows narrow the interval. Only some values can be the
     // position's: a win of the side to move comes with one of its own
     // pieces, a loss with one of the opponent's, so every other value on
@@ -319,7 +316,7 @@ int search_root(Thread &self, const P &position, Goal goal) {
         first = false;
         // Is the value above probe_value?
         const int value =
-            negamax(self, position, probe_value, probe_value + 1, position.opponent_winning_cells());
+            negamax<Shared>(self, position, probe_value, probe_value + 1, position.opponent_winning_cells());
         if (self.stopping()) return 0;
         if (value <= probe_value)
             highest = value;
@@ -340,12 +337,11 @@ int solve(const P &position, Goal goal) {
     std::vector<std::int64_t> helper_nodes(static_cast<std::size_t>(solver_threads), 0);
     if (solver_threads > 1)
         shared.start_helpers = [&] {
-            table_shared = true;
             for (int id = 1; id < solver_threads; ++id) {
                 try {
                     helpers.emplace_back([&shared, &position, &helper_nodes, goal, id] {
                         Thread helper{&shared, id};
-                        const int value = search_root(helper, position, goal);
+                        const int value = search_root<true>(helper, position, goal);
                         if (!helper.stopping()) helper.finish(value);
                         helper_nodes[static_cast<std::size_t>(id)] = helper.nodes;
                     });
@@ -355,14 +351,14 @@ int solve(const P &position, Goal goal) {
             }
         };
 #endif
-    const int value = search_root(caller, position, goal);
+    const int value = solver_threads > 1 ? search_root<true>(caller, position, goal)
+                                         : search_root<false>(caller, position, goal);
     if (!caller.stopping()) caller.finish(value);
     shared.stop.store(true);
     std::int64_t all_nodes = caller.nodes;
 #if ZEL_SOLVER_THREADS
     for (std::thread &helper : helpers) helper.join();
     for (const std::int64_t n : helper_nodes) all_nodes += n;
-    table_shared = false;
 #endif
     nodes += all_nodes;
     stopped = shared.finisher.load() < 0;

@@ -14,7 +14,6 @@ namespace zel::solver {
 Table table;
 Table near_table;
 std::int64_t table_megabytes = 64;
-bool table_shared = false;
 
 namespace {
 

@@ -107,16 +107,17 @@ struct Known {
 };
 constexpr Known NOTHING_KNOWN{NO_LOWER_BOUND, NO_UPPER_BOUND, -1};
 
-template <class Word>
+// `Shared`: whether other threads may store into the table meanwhile.
+template <bool Shared, class Word>
 inline Known probe(const Table &t, Word key) {
     const Bucket<Word> &bucket = bucket_for(t, key);
-    const std::uint32_t version = bucket.version.load(std::memory_order_acquire);
+    const std::uint32_t version = Shared ? bucket.version.load(std::memory_order_acquire) : 0;
     const int entry = bucket.key_of(Bucket<Word>::KEPT) == key   ? Bucket<Word>::KEPT
                       : bucket.key_of(Bucket<Word>::LAST) == key ? Bucket<Word>::LAST
                                                                  : -1;
     if (entry < 0) return NOTHING_KNOWN;
     const EntryData data = EntryData::unpack(bucket.data[entry].load(std::memory_order_acquire));
-    if ((version & 1) || bucket.version.load(std::memory_order_relaxed) != version) return NOTHING_KNOWN;
+    if (Shared && ((version & 1) || bucket.version.load(std::memory_order_relaxed) != version)) return NOTHING_KNOWN;
     return Known{data.lower_plus + NO_LOWER_BOUND, NO_UPPER_BOUND - data.upper_minus, data.best_plus - 1};
 }
 
@@ -133,23 +134,20 @@ constexpr bool PREFETCH_WORKS = false;
 constexpr bool PREFETCH_WORKS = true;
 #endif
 
-// Whether several threads share the table: a store then takes its bucket
-// with an atomic exchange, which one thread alone need not pay for.
-extern bool table_shared;
-
 // Changes the position's entry (its own, or a fresh one in the place of the
-// position with fewer empty cells) by `change`, which takes its data.
-template <class Word, class Change>
+// position with fewer empty cells) by `change`, which takes its data. A
+// thread alone neither takes the bucket nor moves its version: no probe
+// looks at it meanwhile.
+template <bool Shared, class Word, class Change>
 inline void store(const Table &t, Word key, int empty_cells, Change change) {
     Bucket<Word> &bucket = bucket_for(t, key);
-    // Acquired: the entries as the last store left them.
-    std::uint32_t version = bucket.version.load(std::memory_order_acquire);
-    if (table_shared) {
+    std::uint32_t version = 0;
+    if constexpr (Shared) {
+        // Acquired: the entries as the last store left them.
+        version = bucket.version.load(std::memory_order_acquire);
         if ((version & 1) || !bucket.version.compare_exchange_strong(version, version + 1, std::memory_order_acquire,
                                                                     std::memory_order_relaxed))
             return;  // another thread stores into the bucket
-    } else {
-        bucket.version.store(version + 1, std::memory_order_relaxed);
     }
     constexpr int KEPT = Bucket<Word>::KEPT, LAST = Bucket<Word>::LAST;
     int entry = bucket.key_of(KEPT) == key ? KEPT : bucket.key_of(LAST) == key ? LAST : -1;
@@ -168,20 +166,20 @@ inline void store(const Table &t, Word key, int empty_cells, Change change) {
     }
     change(data);
     bucket.data[entry].store(data.pack(), std::memory_order_release);
-    bucket.version.store(version + 2, std::memory_order_release);
+    if constexpr (Shared) bucket.version.store(version + 2, std::memory_order_release);
 }
 
-template <class Word>
+template <bool Shared, class Word>
 inline void store_lower(const Table &t, Word key, int empty_cells, int lower, int best_column) {
-    store(t, key, empty_cells, [&](EntryData &data) {
+    store<Shared>(t, key, empty_cells, [&](EntryData &data) {
         data.lower_plus = static_cast<std::uint8_t>(lower - NO_LOWER_BOUND);
         data.best_plus = static_cast<std::uint8_t>(best_column + 1);
     });
 }
 
-template <class Word>
+template <bool Shared, class Word>
 inline void store_upper(const Table &t, Word key, int empty_cells, int upper) {
-    store(t, key, empty_cells,
+    store<Shared>(t, key, empty_cells,
           [&](EntryData &data) { data.upper_minus = static_cast<std::uint8_t>(NO_UPPER_BOUND - upper); });
 }
 
