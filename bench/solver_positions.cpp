@@ -77,8 +77,9 @@ void stop_long_solves() {
 // piece; no draw ends so soon). Random games seldom give them by class
 // above: the generator draws openings until it has `wanted`.
 int early_quick(int wanted) {
-    std::printf("# 7 x 6 random openings of up to 14 moves that perfect play ends within 14 more: moves, moves played, "
-                "moves left\n");
+    std::printf(
+        "# 7 x 6 random openings of up to 14 moves that perfect play ends within 14 more: moves, moves played, "
+        "moves left\n");
     std::mt19937 random(20261219);
     // A second is plenty for a position that ends so soon: the others are
     // left sooner (ten polls of 100 ms).

@@ -407,7 +407,7 @@ TEST_F(Solver, ThreadsFindTheSameValues) {
         int width, height, num, openings, opening;
         bool columns;
     } cases[] = {
-        {7, 6, 4, 6, 14, false}, {7, 6, 4, 4, 20, true}, {6, 5, 4, 4, 8, true},
+        {7, 6, 4, 6, 14, false}, {7, 6, 4, 4, 20, true},  {6, 5, 4, 4, 8, true},
         {8, 4, 4, 3, 12, true},  {9, 7, 4, 4, 26, false}, {6, 10, 5, 3, 26, false},
     };
     std::mt19937 random(20261220);

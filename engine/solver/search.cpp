@@ -351,8 +351,8 @@ int solve(const P &position, Goal goal) {
             }
         };
 #endif
-    const int value = solver_threads > 1 ? search_root<true>(caller, position, goal)
-                                         : search_root<false>(caller, position, goal);
+    const int value =
+        solver_threads > 1 ? search_root<true>(caller, position, goal) : search_root<false>(caller, position, goal);
     if (!caller.stopping()) caller.finish(value);
     shared.stop.store(true);
     std::int64_t all_nodes = caller.nodes;

@@ -146,7 +146,7 @@ inline void store(const Table &t, Word key, int empty_cells, Change change) {
         // Acquired: the entries as the last store left them.
         version = bucket.version.load(std::memory_order_acquire);
         if ((version & 1) || !bucket.version.compare_exchange_strong(version, version + 1, std::memory_order_acquire,
-                                                                    std::memory_order_relaxed))
+                                                                     std::memory_order_relaxed))
             return;  // another thread stores into the bucket
     }
     constexpr int KEPT = Bucket<Word>::KEPT, LAST = Bucket<Word>::LAST;
@@ -180,7 +180,7 @@ inline void store_lower(const Table &t, Word key, int empty_cells, int lower, in
 template <bool Shared, class Word>
 inline void store_upper(const Table &t, Word key, int empty_cells, int upper) {
     store<Shared>(t, key, empty_cells,
-          [&](EntryData &data) { data.upper_minus = static_cast<std::uint8_t>(NO_UPPER_BOUND - upper); });
+                  [&](EntryData &data) { data.upper_minus = static_cast<std::uint8_t>(NO_UPPER_BOUND - upper); });
 }
 
 }  // namespace zel::solver

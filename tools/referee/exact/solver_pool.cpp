@@ -50,7 +50,8 @@ Reply answer(const Request &request) {
         const auto outcome = solve_outcome(cells, side, budget);
         if (!outcome) return reply;
         std::optional<int> value = 0;
-        if (*outcome != 0) value = solve_position(cells, side, std::max(budget - spent(), std::chrono::milliseconds(0)));
+        if (*outcome != 0)
+            value = solve_position(cells, side, std::max(budget - spent(), std::chrono::milliseconds(0)));
         if (value) {
             reply.kind = SolveAnswer::Kind::exact;
             reply.values[0] = *value;
