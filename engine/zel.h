@@ -120,7 +120,7 @@ ZEL_API int zel_read_value(int value, int *amount); /* amount may be null */
  *
  * zel_set_solver_threads sets the threads of every later solve (at least 1;
  * 1 unless set, and always 1 in a build without threads): the calling
- * thread and helpers, started once a solve has run a millisecond or so,
+ * thread and helpers, started once a solve has run ten milliseconds or so,
  * that search the same position and share the one table, and end with the
  * solve. The values are the same for any number of threads; the poll
  * callback still runs on the calling thread alone, and zel_stop_search

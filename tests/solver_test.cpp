@@ -132,7 +132,7 @@ protected:
     void TearDown() override {
         zel_set_solver_threads(1);
         zel_set_solver_memory(64);
-        zel::solver::helpers_after_nodes = 64 * zel::solver::NODES_PER_CLOCK_READ;
+        zel::solver::helpers_after_nodes = 512 * zel::solver::NODES_PER_CLOCK_READ;
         SearchFixture::TearDown();
     }
 

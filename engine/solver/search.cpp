@@ -20,7 +20,7 @@ namespace zel::solver {
 std::int64_t nodes;
 bool stopped;
 int solver_threads = 1;
-std::int64_t helpers_after_nodes = 64 * NODES_PER_CLOCK_READ;
+std::int64_t helpers_after_nodes = 512 * NODES_PER_CLOCK_READ;
 
 namespace {
 
