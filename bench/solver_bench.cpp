@@ -1,6 +1,8 @@
 // The exact solver on 7 x 6 positions from random games, by class: moves
 // played and moves left with perfect play (solver_positions.txt, written by
-// solver_positions). Each iteration is one position as zel-solve handles a
+// solver_positions), and the early, quick class made on purpose
+// (solver_early_quick.txt, by solver_positions --early-quick). --threads=N
+// solves on N threads (default 1). Each iteration is one position as zel-solve handles a
 // line: a new game, its moves, the position's value, the game finished.
 // The positions of a class are solved once each, in the file's order, the
 // table cleared before the first (and not timed) and kept from one to the
@@ -8,6 +10,8 @@
 // apart (BM_EmptyBoard, minutes).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,6 +38,8 @@ Class classes[] = {
     {"End", 29, 41, 1, 13, {}},          {"MiddleEasy", 15, 28, 1, 13, {}},      {"MiddleMedium", 15, 28, 14, 27, {}},
     {"BeginningEasy", 1, 14, 1, 13, {}}, {"BeginningMedium", 1, 14, 14, 27, {}}, {"BeginningHard", 1, 14, 28, 42, {}},
 };
+// Its own file, all of it one class.
+Class early_quick{"EarlyQuick", 1, 14, 1, 14, {}};
 
 int solve_line(const std::string &moves) {
     zel_start_game(WIDTH, HEIGHT, 4);
@@ -72,32 +78,63 @@ void BM_EmptyBoard(benchmark::State &state) {
     }
 }
 
-void read_positions() {
-    std::ifstream file(SOLVER_POSITIONS);
+std::vector<Position> read_file(const char *path) {
+    std::ifstream file(path);
+    std::vector<Position> positions;
     std::string line;
     while (std::getline(file, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         Position p;
         fields >> p.moves >> p.played >> p.left;
+        positions.push_back(p);
+    }
+    return positions;
+}
+
+void read_positions() {
+    for (const Position &p : read_file(SOLVER_POSITIONS))
         for (Class &c : classes)
             if (p.played >= c.played_from && p.played <= c.played_to && p.left >= c.left_from && p.left <= c.left_to)
                 c.positions.push_back(p);
+    early_quick.positions = read_file(SOLVER_EARLY_QUICK);
+}
+
+// Takes --threads=N out of the arguments.
+int take_threads(int &argc, char **argv) {
+    int threads = 1;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--threads=", 0) == 0)
+            threads = std::max(1, std::atoi(arg.c_str() + 10));
+        else
+            argv[kept++] = argv[i];
     }
+    argc = kept;
+    return threads;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    const int threads = take_threads(argc, argv);
+    zel_set_solver_threads(threads);
     read_positions();
-    for (const Class &c : classes) {
-        if (c.positions.empty()) continue;
+    std::vector<const Class *> all;
+    for (const Class &c : classes) all.push_back(&c);
+    all.push_back(&early_quick);
+    for (const Class *c : all) {
+        if (c->positions.empty()) continue;
         // One pass over the class: every position solved once.
-        benchmark::RegisterBenchmark((std::string("BM_Class/") + c.name).c_str(), BM_Class, &c)
-            ->Iterations(static_cast<benchmark::IterationCount>(c.positions.size()))
-            ->Unit(benchmark::kMicrosecond);
+        auto *b = benchmark::RegisterBenchmark((std::string("BM_Class/") + c->name).c_str(), BM_Class, c)
+                      ->Iterations(static_cast<benchmark::IterationCount>(c->positions.size()))
+                      ->Unit(benchmark::kMicrosecond);
+        // On threads the time that counts is the wall clock's.
+        if (threads > 1) b->UseRealTime();
     }
-    benchmark::RegisterBenchmark("BM_EmptyBoard", BM_EmptyBoard)->Iterations(1)->Unit(benchmark::kSecond);
+    auto *empty = benchmark::RegisterBenchmark("BM_EmptyBoard", BM_EmptyBoard)->Iterations(1)->Unit(benchmark::kSecond);
+    if (threads > 1) empty->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -9,6 +9,7 @@
 // from a run stopped after 20 minutes, with every position found by then.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,9 +72,41 @@ void stop_long_solves() {
     if (++polls >= SOLVE_SECONDS) zel_stop_search();
 }
 
+// The early, quick class, made on purpose: random openings of 1 to 14
+// moves whose value ends the game within 14 more moves (to the winning
+// piece; no draw ends so soon). Random games seldom give them by class
+// above: the generator draws openings until it has `wanted`.
+int early_quick(int wanted) {
+    std::printf(
+        "# 7 x 6 random openings of up to 14 moves that perfect play ends within 14 more: moves, moves played, "
+        "moves left\n");
+    std::mt19937 random(20261219);
+    // A second is plenty for a position that ends so soon: the others are
+    // left sooner (ten polls of 100 ms).
+    zel_set_poll(stop_long_solves, 100);
+    for (int found = 0; found < wanted;) {
+        const int played = 1 + static_cast<int>(random() % 14);
+        const std::string game = random_game(random, played);
+        if (game.empty()) continue;
+        int value = 0;
+        polls = 0;
+        const bool solved = zel_solve_position(played % 2, &value);
+        zel_finish_game();
+        if (!solved || value == 0) continue;
+        const int left = value > 0 ? ZEL_WIN_VALUE - value : ZEL_WIN_VALUE + value;
+        if (left > 14) continue;
+        std::printf("%s %d %d\n", game.c_str(), played, left);
+        std::fflush(stdout);
+        std::fprintf(stderr, "early, quick: %d\n", ++found);
+    }
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    // solver_positions --early-quick N: that class alone, into its own file.
+    if (argc == 3 && std::string(argv[1]) == "--early-quick") return early_quick(std::atoi(argv[2]));
     zel_set_poll(stop_long_solves, 1000);
     std::printf("# 7 x 6 positions from random games: moves, moves played, moves left with perfect play\n");
     std::mt19937 random(20261218);

@@ -110,10 +110,27 @@ ZEL_API int zel_read_value(int value, int *amount); /* amount may be null */
  * zel_solver_nodes gives the number of positions the last solve searched.
  * A solve's ply d goes up to the board's cells, beyond the ZEL_MAX_LEVEL
  * plies that zel_read_value reads as a win or a loss: d is
- * ZEL_WIN_VALUE - value for a win, ZEL_WIN_VALUE + value for a loss. */
+ * ZEL_WIN_VALUE - value for a win, ZEL_WIN_VALUE + value for a loss.
+ *
+ * zel_solve_outcome gives only who wins the position with perfect play: 1
+ * when `player` can force a line, -1 when the opponent can, 0 for a draw
+ * (and 0 for a full board); much faster than the value, whose distance it
+ * leaves out. It returns 1 when found, 0 when stopped or refused as above
+ * (the outcome then 0).
+ *
+ * zel_set_solver_threads sets the threads of every later solve (at least 1;
+ * 1 unless set, and always 1 in a build without threads): the calling
+ * thread and helpers, started once a solve has run ten milliseconds or so,
+ * that search the same position and share the one table, and end with the
+ * solve. The values are the same for any number of threads; the poll
+ * callback still runs on the calling thread alone, and zel_stop_search
+ * ends every thread within a few milliseconds. zel_solver_nodes then
+ * counts the nodes of all of them. */
 ZEL_API int zel_solve_columns(int player, int *values);
 ZEL_API int zel_solve_position(int player, int *value);
+ZEL_API int zel_solve_outcome(int player, int *outcome);
 ZEL_API void zel_set_solver_memory(int megabytes);
+ZEL_API void zel_set_solver_threads(int threads);
 ZEL_API long long zel_solver_nodes(void);
 
 ZEL_API int zel_store_game(const char *path, const void *block, int block_size); /* block may be null */

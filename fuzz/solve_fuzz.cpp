@@ -3,13 +3,15 @@
 // moves of a game; the game is then filled up to a few empty cells so that a
 // solve stays small. Every value the solver gives must agree with a search
 // a few plies deep wherever the game ends within those plies, and a larger
-// board must be refused.
+// board must be refused. SOLVE_FUZZ_THREADS=N solves on N threads, the
+// helpers from the first poll, so that they share even these small solves.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "solver/search.h"
 #include "zel_internal.h"
 
 namespace {
@@ -40,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     zel::platform::set_calendar_for_testing(fixed_calendar);
     // The shape changes from one input to the next, which clears the table.
     zel_set_solver_memory(1);
+    static const int threads = std::getenv("SOLVE_FUZZ_THREADS") ? std::atoi(std::getenv("SOLVE_FUZZ_THREADS")) : 1;
+    zel_set_solver_threads(std::max(1, threads));
+    zel::solver::helpers_after_nodes = zel::solver::NODES_PER_CLOCK_READ;
     const int width = 1 + data[0] % 16, height = 1 + data[1] % 12, num = 1 + data[2] % 6;
     const int player_bit = data[3] & 1;
     zel_start_game(width, height, num);

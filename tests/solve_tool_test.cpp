@@ -37,6 +37,12 @@ TEST(SolveTool, PrintsTheScoreOfEachPosition) {
          "1  10 11\n",
          "1 10 11 -26 -26 -26 -26 -26 -26 -26 -26 26 26 26\n"},
         {{}, "", ""},
+        // --weak: who wins alone, the first player, the second, nobody.
+        {{"--weak"}, "4433\n44332\n", "4433 1\n44332 -1\n"},
+        {{"--board", "4x4", "--weak"}, "\n", " 0\n"},
+        // The same values on any number of threads.
+        {{"--board", "5x4", "--threads", "4", "--columns"}, "3\n", "3 0 0 0 0 0\n"},
+        {{"--board", "6x5", "--threads", "8"}, "\n", " 0\n"},  // the empty board draws
     };
     for (const Case &c : cases) {
         const RunResult result = solve(c.options, c.input);
@@ -86,6 +92,8 @@ TEST(SolveTool, RefusesABadCommandLine) {
          "zel-solve: --memory: must be at most 1048576, not 99999999999999999999"},
         {{"--memory", "1.5"}, "zel-solve: --memory: not a whole number: 1.5"},
         {{"--memory"}, "zel-solve: --memory: its value is missing"},
+        {{"--threads", "0"}, "zel-solve: --threads: must be at least 1, not 0"},
+        {{"--weak", "--columns"}, "zel-solve: --weak and --columns do not go together"},
         {{"--level"}, "zel-solve: The following argument was not expected: --level"},
     };
     for (const Case &c : cases) {

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "scratch.h"
+#include "solver/search.h"
 #include "solver/table.h"
 #include "test_support.h"
 
@@ -108,9 +110,12 @@ std::int32_t fake_clock() { return ++fake_now; }
 
 long polls, stop_at_poll;  // stop_at_poll 0: never
 bool game_seen_unchanged;
+std::thread::id poll_thread;  // the thread the callback should run on
+bool polled_elsewhere;
 void count_polls() {
     // The callback may look at the game, which is as the solve found it.
     game_seen_unchanged = game_seen_unchanged && zel::depth == 0 && current == &zel::position_stack[0];
+    polled_elsewhere = polled_elsewhere || std::this_thread::get_id() != poll_thread;
     if (++polls == stop_at_poll) zel_stop_search();
 }
 
@@ -121,6 +126,14 @@ protected:
         SearchFixture::SetUp();
         fake_now = 0;
         polls = stop_at_poll = 0;
+        poll_thread = std::this_thread::get_id();
+        polled_elsewhere = false;
+    }
+    void TearDown() override {
+        zel_set_solver_threads(1);
+        zel_set_solver_memory(64);
+        zel::solver::helpers_after_nodes = 512 * zel::solver::NODES_PER_CLOCK_READ;
+        SearchFixture::TearDown();
     }
 
     static std::vector<int> solve_columns(int player, int *complete = nullptr) {
@@ -173,6 +186,9 @@ void expect_plain_values(TwinGame &game, PlainNegamax &plain, const std::string 
         int value = 12345;
         ASSERT_EQ(zel_solve_position(player, &value), 1) << where;
         ASSERT_EQ(value, *std::max_element(expected.begin(), expected.end())) << where << " player " << player;
+        int outcome = 12345;
+        ASSERT_EQ(zel_solve_outcome(player, &outcome), 1) << where;
+        ASSERT_EQ(outcome, (value > 0) - (value < 0)) << where << " player " << player;
     }
 }
 
@@ -337,34 +353,100 @@ TEST_F(Solver, LargerBoardsAndFinishedGamesAreRefused) {
 TEST_F(Solver, AStopLeavesValuesUnknownAndTheTableSound) {
     // Stopped at ever later polls (every clock read a poll), then solved to
     // the end: what the table kept from a stopped solve must not change a
-    // value.
-    for (long stop : {1, 4, 16}) {
-        zel_reset_engine();  // an empty table
-        zel_set_poll(count_polls, 1);
-        TwinGame game(4, 4, 4);
-        game.play(1);
-        polls = 0;
-        stop_at_poll = stop;
-        game_seen_unchanged = true;
-        int complete = -1;
-        const std::vector<int> values = solve_columns(1, &complete);
-        EXPECT_EQ(complete, 0) << "stop at poll " << stop;
-        EXPECT_EQ(polls, stop) << "the solve ends at the stop";
-        EXPECT_TRUE(game_seen_unchanged);
-        EXPECT_TRUE(std::find(values.begin(), values.end(), NOT_KNOWN) != values.end());
+    // value. With threads, the helpers start at the first poll; the poll
+    // callback runs on the calling thread alone, and the solve returns only
+    // once every helper has ended.
+    for (int threads : {1, 8}) {
+        zel_set_solver_threads(threads);
+        for (long stop : {1, 4, 16}) {
+            const std::string where = std::to_string(threads) + " threads, stop at poll " + std::to_string(stop);
+            zel_reset_engine();  // an empty table
+            zel_set_poll(count_polls, 1);
+            TwinGame game(4, 4, 4);
+            game.play(1);
+            polls = 0;
+            stop_at_poll = stop;
+            game_seen_unchanged = true;
+            int complete = -1;
+            const std::vector<int> values = solve_columns(1, &complete);
+            EXPECT_EQ(complete, 0) << where;
+            EXPECT_EQ(polls, stop) << "the solve ends at the stop, " << where;
+            EXPECT_TRUE(game_seen_unchanged) << where;
+            EXPECT_TRUE(std::find(values.begin(), values.end(), NOT_KNOWN) != values.end()) << where;
 
-        stop_at_poll = 0;
-        PlainNegamax plain(game.plain);
-        expect_plain_values(game, plain, "after a stop at poll " + std::to_string(stop));
+            stop_at_poll = 0;
+            PlainNegamax plain(game.plain);
+            expect_plain_values(game, plain, "after a stop, " + where);
+        }
+        // A stopped position's value is not known either, nor its outcome:
+        // on the empty board, which would take minutes.
+        zel_set_poll(count_polls, 1);
+        zel_start_game(7, 6, 4);
+        for (bool outcome : {false, true}) {
+            polls = 0;
+            stop_at_poll = 3;
+            poll_thread = std::this_thread::get_id();
+            polled_elsewhere = false;
+            int value = 12345;
+            EXPECT_EQ(outcome ? zel_solve_outcome(0, &value) : zel_solve_position(0, &value), 0);
+            EXPECT_EQ(value, outcome ? 0 : NOT_KNOWN);
+            EXPECT_FALSE(polled_elsewhere) << threads << " threads";
+        }
+        zel_finish_game();
     }
-    // A stopped position's value is not known either.
-    zel_set_poll(count_polls, 1);
-    zel_start_game(7, 6, 4);
-    polls = 0;
-    stop_at_poll = 1;
-    int value = 12345;
-    EXPECT_EQ(zel_solve_position(0, &value), 0);
-    EXPECT_EQ(value, NOT_KNOWN);
+}
+
+TEST_F(Solver, ThreadsFindTheSameValues) {
+    // Positions from random openings, solved afresh on 1, 2 and 8 threads
+    // (the helpers from the first poll, with a table of 1 MB where threads
+    // overwrite each other's entries): the position's value, its outcome
+    // and, on the smaller boards, every column's. Solves of milliseconds,
+    // most long enough for every helper to search; the last two boards
+    // need 128-bit words.
+    struct Case {
+        int width, height, num, openings, opening;
+        bool columns;
+    } cases[] = {
+        {7, 6, 4, 6, 14, false}, {7, 6, 4, 4, 20, true},  {6, 5, 4, 4, 8, true},
+        {8, 4, 4, 3, 12, true},  {9, 7, 4, 4, 26, false}, {6, 10, 5, 3, 26, false},
+    };
+    std::mt19937 random(20261220);
+    for (const Case &c : cases) {
+        for (int o = 0; o < c.openings; ++o) {
+            TwinGame game(c.width, c.height, c.num);
+            for (int tries = 0, failures = 0; game.plain.pieces < c.opening && tries < 100000; ++tries) {
+                failures = game.play(static_cast<int>(random() % static_cast<unsigned>(c.width))) ? 0 : failures + 1;
+                if (failures == 100)
+                    while (!game.moves.empty()) game.take_back();
+            }
+            ASSERT_EQ(game.plain.pieces, c.opening);
+            std::string where = std::to_string(c.width) + "x" + std::to_string(c.height) + " in a row " +
+                                std::to_string(c.num) + " after ";
+            for (int column : game.moves) where += std::to_string(column + 1);
+            std::vector<int> first;
+            for (int threads : {1, 2, 8}) {
+                zel::release_solver_table();  // a fresh one
+                zel_set_solver_memory(1);
+                zel_set_solver_threads(threads);
+                zel::solver::helpers_after_nodes = zel::solver::NODES_PER_CLOCK_READ;
+                std::vector<int> found(3);
+                ASSERT_EQ(zel_solve_position(game.mover, &found[0]), 1) << where;
+                ASSERT_EQ(zel_solve_outcome(game.mover, &found[1]), 1) << where;
+                found[2] = zel_solver_nodes();  // the outcome's, from the value's table: not compared
+                if (c.columns) {
+                    int complete = 0;
+                    const std::vector<int> values = solve_columns(game.mover, &complete);
+                    ASSERT_EQ(complete, 1) << where;
+                    found.insert(found.end(), values.begin(), values.end());
+                }
+                found[2] = 0;
+                if (threads == 1)
+                    first = found;
+                else
+                    EXPECT_EQ(found, first) << where << ", " << threads << " threads";
+            }
+        }
+    }
 }
 
 TEST_F(Solver, TheTableServesLaterGamesOfTheShape) {

@@ -101,6 +101,15 @@ int solve_position(int player) {
     return stopped ? ZEL_COLUMN_NOT_KNOWN : engine_value(value, position.moves, cells);
 }
 
+// 1, 0 or -1: a win, a draw or a loss for the side to move.
+template <class P, class Word = typename P::WordType>
+int solve_outcome(int player) {
+    const P position = read_game<P>(player);
+    if (position.moves == shape<Word>.cells || no_lines()) return 0;
+    const int value = solve(position, Goal::OUTCOME);
+    return (value > 0) - (value < 0);
+}
+
 // Runs `operation` with the position that fits the board: the usual board
 // with its shape fixed, others by word type and winning length.
 template <template <class> class Operation, class... Arguments>
@@ -125,6 +134,11 @@ struct ColumnsOperation {
 template <class P>
 struct PositionOperation {
     static int run(int player) { return solve_position<P>(player); }
+};
+
+template <class P>
+struct OutcomeOperation {
+    static int run(int player) { return solve_outcome<P>(player); }
 };
 
 // The state of the engine during a solve: a search in progress, so that
@@ -175,6 +189,29 @@ int zel_solve_position(int player, int *value) {
     *value = solver::dispatch<solver::PositionOperation>(player & 1);
     solver::end_solve();
     return solver::stopped ? 0 : 1;
+}
+
+int zel_solve_outcome(int player, int *outcome) {
+    stop_requested = false;
+    solver::check_preconditions();
+    if (solver::refused()) {
+        *outcome = 0;
+        return 0;
+    }
+    solver::begin_solve();
+    *outcome = solver::dispatch<solver::OutcomeOperation>(player & 1);
+    solver::end_solve();
+    if (solver::stopped) *outcome = 0;
+    return solver::stopped ? 0 : 1;
+}
+
+void zel_set_solver_threads(int threads) {
+    ZEL_ASSERT(!move_in_progress);
+    // clang-format off
+    ZEL_ASSERT(threads>=1);
+    // clang-format on
+    // A build without threads solves on the calling thread alone.
+    solver::solver_threads = ZEL_SOLVER_THREADS ? threads : 1;
 }
 
 void zel_set_solver_memory(int megabytes) {

@@ -1,5 +1,16 @@
 #include "search.h"
 
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <utility>
+#include <vector>
+#if ZEL_SOLVER_THREADS
+#include <functional>
+#include <system_error>
+#include <thread>
+#endif
+
 #include "../zel_internal.h"
 #include "move_order.h"
 #include "table.h"
@@ -7,14 +18,43 @@
 namespace zel::solver {
 
 std::int64_t nodes;
-
 bool stopped;
+int solver_threads = 1;
+std::int64_t helpers_after_nodes = 512 * NODES_PER_CLOCK_READ;
 
 namespace {
 
-// The clock is read once per this many nodes; a node takes tens of
-// nanoseconds, so a poll comes within a few microseconds of its time.
-constexpr std::int64_t NODES_PER_CLOCK_READ = 256;
+// What the threads of one solve share: the word to stop, and the value of
+// the first to finish (any thread's is the position's).
+struct Shared {
+    std::atomic<bool> stop{false};
+    std::atomic<int> finisher{-1};  // the thread whose value is kept
+    int value = 0;
+    // Starts the helpers, from the calling thread's search once it has run
+    // long enough to be worth them (empty when there are none to start).
+#if ZEL_SOLVER_THREADS
+    std::function<void()> start_helpers;
+#endif
+};
+
+// A thread's own state in a solve. Thread 0 is the calling one, the only
+// one that polls; the others, helpers, search the same root with their
+// move orders varied, and fill the shared table ahead of it.
+struct Thread {
+    Shared *shared;
+    int id;
+    std::int64_t nodes = 0;
+
+    bool stopping() const { return shared->stop.load(std::memory_order_relaxed); }
+    // True when this thread's value is the solve's: it finished first.
+    bool finish(int value) {
+        int none = -1;
+        if (!shared->finisher.compare_exchange_strong(none, id)) return false;
+        shared->value = value;
+        shared->stop.store(true);
+        return true;
+    }
+};
 
 // Which table keeps a position's bounds, by its empty cells: the main one
 // for many, the near one (in the cache) for fewer, and none for the last
@@ -42,25 +82,73 @@ struct Window {
     }
 };
 
-void poll() {
+// The calling thread alone runs the poll callback, helpers never touch the
+// engine's state.
+void poll(Thread &self) {
+#if ZEL_SOLVER_THREADS
+    if (self.nodes == helpers_after_nodes && self.shared->start_helpers) self.shared->start_helpers();
+#endif
     if (!poll_callback) return;
     if (platform::clock_reached(next_poll_time)) {
         // As in the engine's search: the deadline moves by whole intervals.
         next_poll_time = poll_deadline_after(next_poll_time);
         poll_callback();
     }
-    if (stop_requested) stopped = true;
+    if (stop_requested) self.shared->stop.store(true, std::memory_order_relaxed);
 }
+
+// The positions some thread is searching, each in a slot by its key's
+// hash: a thread that comes to a move whose position another thread is
+// searching tries its other moves first and that one last, when the other
+// thread has mostly put its bounds into the table. So the threads spread
+// over the moves of a node instead of searching the same ones side by side.
+// A slot holds one position; a clash only defers a move it need not have.
+constexpr int SEARCHING_SLOTS = 1 << 15;
+std::atomic<std::uint64_t> searching[SEARCHING_SLOTS];
+
+// Only nodes with this many empty cells or more are marked and their moves
+// deferred: below, a subtree is too small to be worth the shared writes.
+constexpr int DEFER_FROM = 18;
+
+std::uint64_t searching_tag(std::uint64_t hash) { return hash | 1; }
+std::atomic<std::uint64_t> &searching_slot(std::uint64_t hash) { return searching[hash >> 49]; }
+
+template <class Word>
+bool searched_elsewhere(Word key) {
+    const std::uint64_t hash = mix(key);
+    return searching_slot(hash).load(std::memory_order_relaxed) == searching_tag(hash);
+}
+
+// Marks a position as being searched for as long as it lives.
+class SearchingMark {
+public:
+    template <class Word>
+    explicit SearchingMark(Word key) : hash_(mix(key)) {
+        searching_slot(hash_).store(searching_tag(hash_), std::memory_order_relaxed);
+    }
+    ~SearchingMark() {
+        std::uint64_t tag = searching_tag(hash_);
+        searching_slot(hash_).compare_exchange_strong(tag, 0, std::memory_order_relaxed);
+    }
+    SearchingMark(const SearchingMark &) = delete;
+    SearchingMark &operator=(const SearchingMark &) = delete;
+
+private:
+    std::uint64_t hash_;
+};
 
 // The value of `position` for the side to move when it lies in (alpha,
 // beta); otherwise an upper bound at most alpha or a lower bound at least
 // beta. The side to move cannot complete a line at once, which the caller
 // made sure of. `opponent_threats`: the position's opponent_winning_cells(),
 // which the caller mostly has already.
-template <class P, class Word = typename P::WordType>
-int negamax(const P &position, int alpha, int beta, Word opponent_threats) {
-    if (++nodes % NODES_PER_CLOCK_READ == 0) poll();
-    if (stopped) return 0;
+// `Shared`: whether other threads search beside this one, which takes the
+// table's versions and the marks of positions being searched; one thread
+// alone pays for neither.
+template <bool Shared, class P, class Word = typename P::WordType>
+int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_threats) {
+    if (++self.nodes % NODES_PER_CLOCK_READ == 0 && self.id == 0) poll(self);
+    if (self.stopping()) return 0;
 
     const int width = shape<Word>.width;
     const int empty_cells = shape<Word>.cells - position.moves;
@@ -106,10 +194,10 @@ int negamax(const P &position, int alpha, int beta, Word opponent_threats) {
         int column = 0;
         while (!(candidates & P::column_mask(column))) ++column;
         const P child = position.after(column, candidates);
-        return -negamax(child, -window.beta, -window.alpha, child.opponent_winning_cells());
+        return -negamax<Shared>(self, child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
-    const Known known = own_table ? probe(*own_table, key) : NOTHING_KNOWN;
+    const Known known = own_table ? probe<Shared>(*own_table, key) : NOTHING_KNOWN;
     if (window.at_most(known.upper)) return window.beta;
     if (window.at_least(known.lower)) return window.alpha;
 
@@ -120,7 +208,7 @@ int negamax(const P &position, int alpha, int beta, Word opponent_threats) {
     order_moves(position, candidates, order);
     order.bring_first(as_keyed(known.best_column));
     const auto refuted_by = [&](int value, int column) {
-        if (own_table) store_lower(*own_table, key, empty_cells, value, as_keyed(column));
+        if (own_table) store_lower<Shared>(*own_table, key, empty_cells, value, as_keyed(column));
         return value;
     };
 
@@ -129,39 +217,86 @@ int negamax(const P &position, int alpha, int beta, Word opponent_threats) {
     bool known_no_better[MAX_COLUMNS] = {};
     if (children_in_main_table)
         for (int i = 0; i < order.count; ++i) {
-            const Known child = probe(table, child_keys[order.moves[i].column]);
+            const Known child = probe<Shared>(table, child_keys[order.moves[i].column]);
             if (-child.upper >= window.beta) return refuted_by(-child.upper, order.moves[i].column);
             known_no_better[i] = -child.lower <= window.alpha;
         }
-    for (int i = 0; i < order.count; ++i) {
-        if (known_no_better[i]) continue;
+    // With threads, a move another thread is searching waits for the end
+    // (except the first, which all of them search: most nodes end with it).
+    const bool defer = Shared && empty_cells >= DEFER_FROM;
+    std::optional<SearchingMark> mark;
+    if (defer) mark.emplace(key);
+    int deferred[MAX_COLUMNS], deferred_count = 0;  // searched after the others, in order
+    for (int k = 0; k < order.count + deferred_count; ++k) {
+        const bool late = k >= order.count;
+        const int i = late ? deferred[k - order.count] : k;
+        if (!late) {
+            if (known_no_better[i]) continue;
+            if (defer && i > 0 && searched_elsewhere(child_keys[order.moves[i].column])) {
+                deferred[deferred_count++] = i;
+                continue;
+            }
+        }
         const P child = position.after(order.moves[i].column, order.moves[i].cell);
-        const int value = -negamax(child, -window.beta, -window.alpha, order.moves[i].threat_cells);
-        if (stopped) return 0;  // nothing found after a stop goes into the table
+        const int value = -negamax<Shared>(self, child, -window.beta, -window.alpha, order.moves[i].threat_cells);
+        if (self.stopping()) return 0;  // nothing found after a stop goes into the table
         if (value >= window.beta) return refuted_by(value, order.moves[i].column);
         window.at_least(value);
     }
-    if (own_table) store_upper(*own_table, key, empty_cells, window.alpha);
+    if (own_table) store_upper<Shared>(*own_table, key, empty_cells, window.alpha);
     return window.alpha;
 }
 
-}  // namespace
+// How soon the root's first probes ask whether the game ends, in plies: a
+// search that far costs thousands of nodes, and settles at once a position
+// that ends so soon, which the probe at 0 (who wins at all) would have
+// searched slow wins of as well (1.3 M nodes on one such 7 x 6 position).
+constexpr int QUICK_PLIES = 14;
 
-template <class P>
-int solve(const P &position) {
+// The root search of one thread.
+template <bool Shared, class P>
+int search_root(Thread &self, const P &position, Goal goal) {
     using Word = typename P::WordType;
     const int cells = shape<Word>.cells;
     const int moves = position.moves;
     if (position.can_win_at_once()) return cells - moves;
     // The value lies between a loss to the opponent's next piece and a win
-    // with this side's second piece from now. Null windows narrow the
-    // interval.
+    // with this side's second piece from now.
     int lowest = -(cells - moves - 1), highest = cells - moves - 2;
     if (highest < lowest) highest = lowest;
-    // Only some values can be the position's: a win of the side to move
-    // comes with one of its own pieces, a loss with one of the opponent's,
-    // so every other value on each side of 0 is out. The interval's ends
-    // move onto values that can be, which spares the probes between them.
+    // First, whether the game ends soon, either way: a search for a win (or
+    // a loss) within a few plies prunes every longer line at once, so it
+    // costs little, while the probe at 0 would search slow wins as well.
+    // The interval stays as it was when neither comes soon: the probes then
+    // go where they would have gone, and find these bounds in the table.
+    if (cells - moves > QUICK_PLIES + 2) {
+        const int soon = cells + 1 - moves - QUICK_PLIES;  // a line completed at that ply
+        const Word threats = position.opponent_winning_cells();
+        int value = negamax<Shared>(self, position, soon - 1, soon, threats);
+        if (self.stopping()) return 0;
+        if (value >= soon) {
+            lowest = value;
+        } else {
+            value = negamax<Shared>(self, position, -soon, -soon + 1, threats);
+            if (self.stopping()) return 0;
+            if (value <= -soon) highest = value;
+        }
+        if (goal == Goal::OUTCOME && (lowest > 0 || highest < 0)) return value;
+    }
+    // Two null windows: whether the side to move wins, and if not, whether
+    // it loses (4 to 10 % fewer nodes than the one window (-1, 1), which
+    // holds 0 alone, on the benchmark's medium and hard classes).
+    if (goal == Goal::OUTCOME) {
+        if (lowest >= highest) return lowest;
+        const int value = negamax<Shared>(self, position, 0, 1, position.opponent_winning_cells());
+        if (value > 0 || self.stopping()) return value;
+        return negamax<Shared>(self, position, -1, 0, position.opponent_winning_cells());
+    }
+    // Null windows narrow the interval. Only some values can be the
+    // position's: a win of the side to move comes with one of its own
+    // pieces, a loss with one of the opponent's, so every other value on
+    // each side of 0 is out. The interval's ends move onto values that can
+    // be, which spares the probes between them.
     const auto can_be = [&](int value) {
         if (value == 0) return true;
         const int k = completing_piece(value, cells);
@@ -185,8 +320,9 @@ int solve(const P &position) {
             probe_value = highest / 2;
         first = false;
         // Is the value above probe_value?
-        const int value = negamax(position, probe_value, probe_value + 1, position.opponent_winning_cells());
-        if (stopped) return 0;
+        const int value =
+            negamax<Shared>(self, position, probe_value, probe_value + 1, position.opponent_winning_cells());
+        if (self.stopping()) return 0;
         if (value <= probe_value)
             highest = value;
         else
@@ -195,10 +331,49 @@ int solve(const P &position) {
     return lowest;
 }
 
-template int solve(const Position<std::uint64_t, 4, 7, 6> &);
-template int solve(const Position<std::uint64_t, 4> &);
-template int solve(const Position<std::uint64_t, 0> &);
-template int solve(const Position<Word128, 4> &);
-template int solve(const Position<Word128, 0> &);
+}  // namespace
+
+template <class P>
+int solve(const P &position, Goal goal) {
+    Shared shared;
+    Thread caller{&shared, 0};
+#if ZEL_SOLVER_THREADS
+    std::vector<std::thread> helpers;
+    std::vector<std::int64_t> helper_nodes(static_cast<std::size_t>(solver_threads), 0);
+    if (solver_threads > 1)
+        shared.start_helpers = [&] {
+            for (int id = 1; id < solver_threads; ++id) {
+                try {
+                    helpers.emplace_back([&shared, &position, &helper_nodes, goal, id] {
+                        Thread helper{&shared, id};
+                        const int value = search_root<true>(helper, position, goal);
+                        if (!helper.stopping()) helper.finish(value);
+                        helper_nodes[static_cast<std::size_t>(id)] = helper.nodes;
+                    });
+                } catch (const std::system_error &) {
+                    break;  // the system gives no more threads: the solve goes on with those it has
+                }
+            }
+        };
+#endif
+    const int value =
+        solver_threads > 1 ? search_root<true>(caller, position, goal) : search_root<false>(caller, position, goal);
+    if (!caller.stopping()) caller.finish(value);
+    shared.stop.store(true);
+    std::int64_t all_nodes = caller.nodes;
+#if ZEL_SOLVER_THREADS
+    for (std::thread &helper : helpers) helper.join();
+    for (const std::int64_t n : helper_nodes) all_nodes += n;
+#endif
+    nodes += all_nodes;
+    stopped = shared.finisher.load() < 0;
+    return stopped ? 0 : shared.value;
+}
+
+template int solve(const Position<std::uint64_t, 4, 7, 6> &, Goal);
+template int solve(const Position<std::uint64_t, 4> &, Goal);
+template int solve(const Position<std::uint64_t, 0> &, Goal);
+template int solve(const Position<Word128, 4> &, Goal);
+template int solve(const Position<Word128, 0> &, Goal);
 
 }  // namespace zel::solver

@@ -19,14 +19,35 @@ namespace zel::solver {
 // `value` on the scale above.
 inline int completing_piece(int value, int cells) { return value > 0 ? cells + 1 - value : cells + 1 + value; }
 
-// Nodes searched since the counter was last cleared.
+// Nodes searched since the counter was last cleared, by every thread.
 extern std::int64_t nodes;
-// Set when the poll callback stopped the search: every value found since is
-// unknown.
+// Whether the last solve ended without its value: the poll callback
+// stopped it first.
 extern bool stopped;
 
-// The value of `position` for its side to move, which must have a move.
+// The threads of a solve, from 1: the calling thread and helpers beside it.
+extern int solver_threads;
+// The clock is read once per this many nodes; a node takes tens of
+// nanoseconds, so a poll comes within a few microseconds of its time.
+constexpr std::int64_t NODES_PER_CLOCK_READ = 256;
+// Helpers start once the calling thread has searched this many nodes (a
+// multiple of the above; ten milliseconds or so): a quicker solve is over
+// before starting them would pay. The tests start them sooner.
+extern std::int64_t helpers_after_nodes;
+// Whether this build can start threads (WebAssembly without them cannot).
+#if defined(__wasm__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define ZEL_SOLVER_THREADS 0
+#else
+#define ZEL_SOLVER_THREADS 1
+#endif
+
+// What a solve finds: the value, or only its sign (win, draw or loss), which
+// a single window around 0 answers.
+enum class Goal { VALUE, OUTCOME };
+
+// The value of `position` for its side to move, which must have a move; for
+// the outcome, a value of the right sign (0 for a draw).
 template <class P>
-int solve(const P &position);
+int solve(const P &position, Goal goal = Goal::VALUE);
 
 }  // namespace zel::solver

@@ -33,6 +33,10 @@ std::string solve_line(const std::string &line, const solve::Options &options, s
         std::vector<int> values(static_cast<std::size_t>(options.width));
         zel_solve_columns(played % 2, values.data());
         for (int value : values) out += " " + solve::score_of(value, played, cells);
+    } else if (options.weak) {
+        int outcome = 0;
+        zel_solve_outcome(played % 2, &outcome);
+        out += " " + std::to_string(outcome);
     } else {
         int value = 0;
         zel_solve_position(played % 2, &value);
@@ -59,6 +63,7 @@ std::string solve_line(const std::string &line, const solve::Options &options, s
 int main(int argc, char **argv) {
     const solve::Options options = solve::parse_options(argc, argv);
     zel_set_solver_memory(options.memory);
+    zel_set_solver_threads(options.threads);
     // A bare Enter would start a long solve of the empty board in silence.
     if (isatty(STDIN_FILENO))
         std::cerr << "zel-solve: positions one a line, each the moves from the empty board (4453); an empty line is "

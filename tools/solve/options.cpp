@@ -1,8 +1,11 @@
 #include "options.h"
 
+#include <sched.h>
+
 #include <zel.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -68,10 +71,20 @@ constexpr const char *HELP_END =
     "\nExit status: 0 when every line was a position and every value was written, 1 when a line was not a "
     "position\n(each named on standard error) or input or output failed, 2 on a bad command line.\n";
 
+// The processors this process may run on: its affinity mask, which a
+// container or taskset narrows, not every processor of the machine.
+int processors_allowed() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
 }  // namespace
 
 Options parse_options(int argc, char **argv) {
     Options options;
+    options.threads = processors_allowed();
     std::string board = "7x6";
     CLI::App app{
         "Solves positions of four in a row exactly, one a line on standard input: the moves from the empty board as "
@@ -88,6 +101,11 @@ Options parse_options(int argc, char **argv) {
         ->check(whole_number_in(1, 1 << 20))
         ->type_name("MB");
     app.add_flag("--time", options.time, "also the microseconds and the nodes of each line's solve");
+    app.add_flag("--weak", options.weak, "only who wins: 1, 0 or -1 for a win, a draw or a loss of the side to move");
+    app.add_option("--threads", options.threads,
+                   "threads of the solver (default: the processors this process may run on)")
+        ->check(whole_number_in(1, 1024))
+        ->type_name("N");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
@@ -102,6 +120,7 @@ Options parse_options(int argc, char **argv) {
         usage_error(error.what());
     }
     parse_board(board, options);
+    if (options.weak && options.columns) usage_error("--weak and --columns do not go together");
     return options;
 }
 

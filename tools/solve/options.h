@@ -10,6 +10,8 @@ struct Options {
     bool columns = false;  // every column's value, not the position's
     int memory = 64;       // megabytes of the solver's table
     bool time = false;     // microseconds and nodes after each value
+    bool weak = false;     // the outcome alone: 1, 0 or -1
+    int threads = 1;       // the solver's threads
 };
 
 // Exits with a message and status 2 on a bad command line.

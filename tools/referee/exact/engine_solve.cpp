@@ -62,6 +62,15 @@ std::optional<int> solve_position(const Cells &cells, int side, std::optional<st
     return value;
 }
 
+std::optional<int> solve_outcome(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {
+    start_engine_for_solve(cells, budget);
+    int outcome = 0;
+    const bool complete = zel_solve_outcome(side - 1, &outcome);
+    zel_finish_game();
+    if (!complete) return std::nullopt;
+    return outcome;
+}
+
 ColumnValues deepest_search(const Cells &cells, int side, std::chrono::milliseconds budget, int *level) {
     const steady::time_point end = steady::now() + budget;
     ColumnValues best;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -39,23 +40,31 @@ Reply answer(const Request &request) {
     const int side = request.side;
     const std::chrono::milliseconds budget(request.budget_ms);
     Reply reply{SolveAnswer::Kind::none, 0, {}};
+    const auto start = std::chrono::steady_clock::now();
+    const auto spent = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    };
     if (request.kind == POSITION_VALUE) {
-        if (const auto value = solve_position(cells, side, budget)) {
+        // Who wins first, in one window around 0: a draw's value is then
+        // known, and a win's solve finds the outcome's bounds in the table.
+        const auto outcome = solve_outcome(cells, side, budget);
+        if (!outcome) return reply;
+        std::optional<int> value = 0;
+        if (*outcome != 0)
+            value = solve_position(cells, side, std::max(budget - spent(), std::chrono::milliseconds(0)));
+        if (value) {
             reply.kind = SolveAnswer::Kind::exact;
             reply.values[0] = *value;
         }
         return reply;
     }
     const auto exact_budget = exact_share(budget);
-    const auto start = std::chrono::steady_clock::now();
     ColumnValues found = solve_columns(cells, side, exact_budget);
     if (found.complete) {
         reply.kind = SolveAnswer::Kind::exact;
     } else {
-        const auto spent =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         int level = 0;
-        found = deepest_search(cells, side, budget - spent, &level);
+        found = deepest_search(cells, side, budget - spent(), &level);
         reply.kind = level ? SolveAnswer::Kind::searched : SolveAnswer::Kind::none;
         reply.level = level;
     }
