@@ -1,6 +1,7 @@
 #include "search.h"
 
 #include "../zel_internal.h"
+#include "book.h"
 #include "move_order.h"
 #include "table.h"
 
@@ -109,7 +110,9 @@ int negamax(const P &position, int alpha, int beta, Word opponent_threats) {
         return -negamax(child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
-    const Known known = own_table ? probe(*own_table, key) : NOTHING_KNOWN;
+    Known known = own_table ? probe(*own_table, key) : NOTHING_KNOWN;
+    // The book's value is exact: both bounds (book.h).
+    if (position.moves <= book_depth) known = book_bounds(position, known);
     if (window.at_most(known.upper)) return window.beta;
     if (window.at_least(known.lower)) return window.alpha;
 

@@ -39,6 +39,7 @@ Options parse_options(int argc, char **argv) {
     app.add_flag("--columns", options.columns, "every column's value, - for a full one, instead of the position's");
     app.add_option("--memory", options.memory, "megabytes of the solver's table (default 64)")
         ->check(CLI::Range(1, 1 << 20));
+    app.add_option("--book", options.book, "an opening book of the board's shape and num (zel-book), read first");
     app.add_flag("--time", options.time, "also the microseconds and the nodes of each line's solve");
     try {
         app.parse(argc, argv);

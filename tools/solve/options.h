@@ -10,6 +10,7 @@ struct Options {
     bool columns = false;  // every column's value, not the position's
     int memory = 64;       // megabytes of the solver's table
     bool time = false;     // microseconds and nodes after each value
+    std::string book;      // an opening book to load, or empty
 };
 
 // Exits with a message and status 2 on a bad command line.
