@@ -74,7 +74,7 @@ int book_value(book::Key key) {
         const std::uint64_t middle = low + (high - low) / 2;
         const unsigned char *entry = entries + middle * entry_bytes;
         const book::Key found = book::get_key(entry, book_header.key_bytes);
-        if (found == key) return static_cast<signed char>(entry[book_header.key_bytes]);
+        if (found == key) return book::value_of_byte(entry[book_header.key_bytes]);
         if (found < key)
             low = middle + 1;
         else

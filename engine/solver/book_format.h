@@ -90,6 +90,9 @@ inline Key get_key(const unsigned char *in, int bytes) {
     return key;
 }
 
+// An entry's value byte, signed.
+inline int value_of_byte(unsigned char byte) { return byte < 128 ? byte : byte - 256; }
+
 // The header's bytes, the checksum's place left as it is.
 inline void write_header_fields(const Header &header, unsigned char *out) {
     std::memset(out, 0, CHECKSUM_OFFSET);
@@ -145,7 +148,7 @@ inline Problem check(const unsigned char *bytes, std::size_t size, Header &heade
     Key previous = 0;
     for (std::uint64_t i = 0; i < header.entries; ++i, entry += entry_bytes) {
         const Key key = get_key(entry, header.key_bytes);
-        const int value = static_cast<signed char>(entry[header.key_bytes]);
+        const int value = value_of_byte(entry[header.key_bytes]);
         if ((i > 0 && key <= previous) || value > cells || value < -cells) return Problem::DAMAGED;
         previous = key;
     }

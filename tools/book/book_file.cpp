@@ -25,7 +25,7 @@ std::vector<unsigned char> book_bytes(Header header, const std::vector<std::pair
     unsigned char *entry = bytes.data() + HEADER_BYTES;
     for (const auto &[key, value] : entries) {
         put_key(entry, key, header.key_bytes);
-        entry[header.key_bytes] = static_cast<unsigned char>(static_cast<signed char>(value));
+        entry[header.key_bytes] = static_cast<unsigned char>(value & 0xFF);
         entry += header.entry_bytes();
     }
     std::uint64_t sum = fnv1a(bytes.data(), CHECKSUM_OFFSET);
@@ -48,8 +48,7 @@ std::optional<BookFile> read_book_file(const std::string &path, std::string &pro
     }
     const unsigned char *entry = bytes.data() + HEADER_BYTES;
     for (std::uint64_t i = 0; i < file.header.entries; ++i, entry += file.header.entry_bytes())
-        file.entries.emplace_back(get_key(entry, file.header.key_bytes),
-                                  static_cast<signed char>(entry[file.header.key_bytes]));
+        file.entries.emplace_back(get_key(entry, file.header.key_bytes), value_of_byte(entry[file.header.key_bytes]));
     return file;
 }
 

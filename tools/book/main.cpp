@@ -35,9 +35,7 @@ void parse_shard(const std::string &text, book_maker::MakeOptions &options) {
     options.sharded = true;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
     CLI::App app{"Makes, merges and checks opening books: the exact value of every position up to a number of pieces.",
                  "zel-book"};
     app.require_subcommand(1);
@@ -68,12 +66,14 @@ int main(int argc, char **argv) {
     merge_command->add_option("shards", shards, "the shard files")->required();
 
     std::string checked;
-    int sample = 20, memory = 64;
+    int sample = 20, from_ply = 0, memory = 64;
     unsigned seed = 1;
     CLI::App *check_command = app.add_subcommand(
         "check", "checks that a book holds exactly its positions and solves a sample of them afresh");
     check_command->add_option("book", checked, "the book file")->required();
     check_command->add_option("--sample", sample, "entries solved afresh (default 20)")->check(CLI::NonNegativeNumber);
+    check_command->add_option("--from-ply", from_ply, "sample only positions of at least this many pieces (default 0)")
+        ->check(CLI::NonNegativeNumber);
     check_command->add_option("--seed", seed, "for drawing the sample (default 1)");
     check_command->add_option("--memory", memory, "megabytes of the solver's table (default 64)")
         ->check(CLI::Range(1, 1 << 20));
@@ -94,5 +94,16 @@ int main(int argc, char **argv) {
         return book_maker::make(make);
     }
     if (*merge_command) return book_maker::merge(merged, shards);
-    return book_maker::check(checked, sample, seed, memory);
+    return book_maker::check(checked, sample, from_ply, seed, memory);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &error) {  // such as no memory for the positions
+        std::cerr << "zel-book: " << error.what() << "\n";
+        return 1;
+    }
 }

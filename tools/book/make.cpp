@@ -87,7 +87,7 @@ std::string open_progress(Progress &progress, const KeyMap<int> &share_index) {
     const std::size_t whole = text.rfind('\n');
     if (whole == std::string::npos || text.substr(0, text.find('\n')) != progress.identity)
         return progress.path + ": the progress of another book or shard (" +
-               progress.identity.substr(progress.identity.find(" ", 18) + 1) +
+               progress.identity.substr(progress.identity.find(' ', 18) + 1) +
                " wanted); remove it or give another --out";
     if (whole + 1 != text.size()) {  // the torn last line goes before more are appended
         if (truncate(progress.path.c_str(), static_cast<off_t>(whole + 1)) != 0)
@@ -320,7 +320,7 @@ int merge(const std::string &out, const std::vector<std::string> &shard_paths) {
     return 0;
 }
 
-int check(const std::string &path, int sample, unsigned seed, int memory) {
+int check(const std::string &path, int sample, int from_ply, unsigned seed, int memory) {
     std::string problem;
     const auto book = read_book_file(path, problem);
     if (!book) return fail(problem);
@@ -337,10 +337,11 @@ int check(const std::string &path, int sample, unsigned seed, int memory) {
     zel_set_solver_memory(memory);
     std::mt19937 generator(seed);
     int wrong = 0;
-    const int checked = std::min<int>(sample, static_cast<int>(positions.size()));
-    std::vector<std::size_t> order(positions.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (positions[i].ply >= from_ply) order.push_back(i);
     std::shuffle(order.begin(), order.end(), generator);
+    const int checked = std::min<int>(sample, static_cast<int>(order.size()));
     for (int i = 0; i < checked; ++i) {
         const std::size_t at = order[static_cast<std::size_t>(i)];
         const int solved = solve_value(shape, positions[at].columns);

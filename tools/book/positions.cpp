@@ -32,14 +32,14 @@ bool Board::completes_line(int column, int row, int player) const {
 bool Board::drop(int column) {
     const int row = heights_[static_cast<std::size_t>(column)]++;
     const int player = moves_++ % 2;
-    cells_[static_cast<std::size_t>(column * shape_.height + row)] = player;
+    cells_[at(column, row)] = player;
     return completes_line(column, row, player);
 }
 
 void Board::take_back(int column) {
     const int row = --heights_[static_cast<std::size_t>(column)];
     --moves_;
-    cells_[static_cast<std::size_t>(column * shape_.height + row)] = -1;
+    cells_[at(column, row)] = -1;
 }
 
 Key Board::key() const {

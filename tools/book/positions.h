@@ -42,7 +42,11 @@ public:
     Key key() const;
 
 private:
-    int cell(int column, int row) const { return cells_[static_cast<std::size_t>(column * shape_.height + row)]; }
+    std::size_t at(int column, int row) const {
+        return static_cast<std::size_t>(column) * static_cast<std::size_t>(shape_.height) +
+               static_cast<std::size_t>(row);
+    }
+    int cell(int column, int row) const { return cells_[at(column, row)]; }
     bool completes_line(int column, int row, int player) const;
 
     Shape shape_;
