@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <iterator>
 
 #include "zel.h"
+
+// The page's opening book, made by the build from books/7x6.book.
+extern const unsigned char zelweb_book[];
+extern const std::size_t zelweb_book_size;
 
 namespace {
 
@@ -137,6 +142,8 @@ int zelweb_solve_columns(int player, int budget_ms) {
     std::copy(values, values + game_width(), column_values);
     return 1;
 }
+
+int zelweb_load_book() { return zel_set_book(zelweb_book, static_cast<long long>(zelweb_book_size)); }
 
 int zelweb_solver_takes_board() {
     if (!game_set_up) return 0;

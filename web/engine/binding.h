@@ -56,6 +56,11 @@ int zelweb_solve_columns(int player, int budget_ms);
 // win beyond the deepest level as a score, as no search could find one.)
 int zelweb_read_exact_value(int value);
 int zelweb_read_exact_amount(int value);
+// Has the engine hold the page's opening book (books/7x6.book, built in),
+// from which the solver answers every position of its first moves at
+// once: ZEL_BOOK_LOADED, or the engine's refusal (zel.h). Called once, at
+// the worker's start; the solver then uses it in every solve of its shape.
+int zelweb_load_book(void);
 // 1 when the game's board is one the exact solver takes (width * (height + 1)
 // at most 128), else 0.
 int zelweb_solver_takes_board(void);

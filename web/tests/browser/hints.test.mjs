@@ -104,7 +104,8 @@ test('the time budget ends the hints at a shallower level, and they never hold u
     page,
 }, testInfo) => {
     const errors = await openPage(page, testInfo);
-    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 16, budget: 1 });
+    // 8 x 7: no book holds its opening, which the solver cannot finish.
+    await newGame(page, { width: 8, height: 7, num: 4, first: 'human', level: 16, budget: 1 });
     await page.check('#hints');
     await hintsDone(page);
     const [reply] = await hintReplies(page);

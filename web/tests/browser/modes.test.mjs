@@ -39,7 +39,8 @@ test('analysis shows the hints for both sides with the switch off, and the engin
     await expect(page.locator('#hints')).toBeDisabled();
     const hintsFor = async (moves) => {
         await expect.poll(async () => (await engineRequests(page, 'hint')).at(-1)?.game.moves).toEqual(moves);
-        await expect(page.locator('#hint-info')).toHaveText(/^Hints for your move: the engine's estimate at level 3; /);
+        // Exact at once: the opening book holds these positions.
+        await expect(page.locator('#hint-info')).toHaveText(/^Exact hints for your move: /);
         await expect(page.locator('#column-hints')).toBeVisible();
     };
     await hintsFor([]);
