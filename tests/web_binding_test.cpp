@@ -310,4 +310,14 @@ TEST_F(Binding, TheBuiltInBookAnswersTheOpeningAtOnce) {
     zel_set_book(nullptr, 0);
 }
 
+TEST_F(Binding, PerfectKeepsAColumnThatTheCutShortSolveFoundAsGoodAsThePosition) {
+    // Blue's three in column 4 wins at once there; every other column lets
+    // orange block and leaves a long solve, which 2 ms cannot finish. The
+    // position's value (a win at once) is that of the one column known,
+    // which is played as the solver's move, not a search's.
+    set_up_7x6("414147");
+    EXPECT_EQ(zelweb_choose_perfect_move(0, 2, 5), 3);
+    EXPECT_EQ(zelweb_perfect_level(), 0);
+}
+
 }  // namespace
