@@ -16,7 +16,9 @@ trap 'rm -rf "$work"' EXIT
 sed -n 's/.*"moves":"\([1-7]*\)".*/\1/p' "$work/games.jsonl" |
   awk -v from="$from" -v to="$to" '{ for (n = from; n <= to && n < length($0); ++n) print substr($0, 1, n) }' \
   >"$work/positions"
-"$build/zel-solve" --columns --time --memory 256 --book "$book" <"$work/positions" >"$work/solved"
+# A first solve allocates the table, which no position should pay for: the
+# position after 4444 (beyond no book of depth 4 or more) is solved first and left out.
+{ echo 4444; cat "$work/positions"; } | "$build/zel-solve" --columns --time --memory 256 --book "$book" | tail -n +2 >"$work/solved"
 # The moves, the 7 values, the microseconds and the nodes: by pieces, sorted by time.
 awk '{ print (($0 ~ /^ /) ? 0 : length($1)), $(NF - 1) / 1000 }' "$work/solved" | sort -k1,1n -k2,2g |
   awk 'function report() { if (m) printf "%2d pieces: %5d positions, median %9.2f ms, worst %9.2f ms\n", ply, m, t[int((m + 1) / 2)], t[m] }

@@ -64,7 +64,11 @@ async function playPerfect(games, seconds, defence) {
         for (;;) {
             await page.waitForSelector('#status:not([data-state="thinking"])', { timeout: 0 });
             const state = await page.locator('#status').getAttribute('data-state');
-            if (state !== 'your-move') break;
+            if (state === 'won' || state === 'draw') break;
+            if (state !== 'your-move') {
+                await page.waitForTimeout(50);
+                continue;
+            }
             const free = await page.locator('#board button.column:not([disabled])').evaluateAll((buttons) =>
                 buttons.filter((button) => !/full/.test(button.getAttribute('aria-label') ?? '')).map((button) => Number(button.dataset.column)));
             let column = free[Math.floor(Math.random() * free.length)];
