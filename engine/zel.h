@@ -133,6 +133,38 @@ ZEL_API void zel_set_solver_memory(int megabytes);
 ZEL_API void zel_set_solver_threads(int threads);
 ZEL_API long long zel_solver_nodes(void);
 
+/* Opening books: the exact values of every position of one board shape and
+ * winning length with at most a number of pieces, in the file format of
+ * docs/exact-analysis.md, made by zel-book. With a book held, a solve of a
+ * game of the book's shape and num answers every position in the book
+ * from it, at once, and a deeper solve takes the book's values where its
+ * search reaches a position in the book; the values are the solver's own.
+ *
+ * zel_load_book reads the book at `path`, zel_set_book takes `size` bytes
+ * of one in memory (copied: the caller keeps its bytes). Either first lets
+ * go of the book held before, and returns ZEL_BOOK_LOADED, or refuses the
+ * file and holds no book: ZEL_BOOK_CANNOT_READ (no such file, an error
+ * reading it, or no memory for it), ZEL_BOOK_NOT_A_BOOK (no book header),
+ * ZEL_BOOK_NEWER_VERSION, ZEL_BOOK_DAMAGED (a wrong size, checksum or
+ * header field) or ZEL_BOOK_SHARD (a shard of one, to be merged first).
+ * zel_set_book with no bytes (size 0) just lets go, returning 0. Letting
+ * go of a book also starts the solver's table afresh, since what it
+ * learned came with the book's values.
+ * zel_book_shape gives the held book's shape and depth and returns its
+ * number of positions, 0 (and depth -1) with no book. A book of another
+ * shape than the game's is never consulted; zel_reset_engine lets go of
+ * the book as it does of the table. Not during a solve. */
+#define ZEL_BOOK_LOADED 1
+#define ZEL_BOOK_CANNOT_READ (-1)
+#define ZEL_BOOK_NOT_A_BOOK (-2)
+#define ZEL_BOOK_NEWER_VERSION (-3)
+#define ZEL_BOOK_DAMAGED (-4)
+#define ZEL_BOOK_SHARD (-5)
+
+ZEL_API int zel_load_book(const char *path);
+ZEL_API int zel_set_book(const void *bytes, long long size);
+ZEL_API long long zel_book_shape(int *width, int *height, int *num, int *depth); /* each may be null */
+
 ZEL_API int zel_store_game(const char *path, const void *block, int block_size); /* block may be null */
 ZEL_API int zel_restore_game(const char *path, void *block, int block_size);     /* block may be null */
 

@@ -2,6 +2,8 @@
 // exact hints, and how exact values read.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sstream>
 #include <string>
 
 #include "referee/board.h"
@@ -61,6 +63,39 @@ TEST(RefereeBook, BuiltInHoldsTheEmptyBoardsKnownValues) {
     }
     // Every line of the book is on the board and reads back as written.
     EXPECT_GT(referee::perfect_book().size(), 1u);
+}
+
+}  // namespace
+
+namespace referee {
+extern const char *const PERFECT_BOOK_TEXT;
+}  // namespace referee
+
+namespace {
+
+TEST(RefereeBook, TheShippedBookAnswersAtOnceAsThePerfectPlayersBookDoes) {
+    // Two books made apart, one of the perfect player's lines and one of
+    // every position: each position of the first that the second holds with
+    // its children gets the same values, from the engine in a millisecond.
+    ASSERT_EQ(referee::hold_shipped_book(), ZEL_BOOK_LOADED);
+    int depth = 0;
+    zel_book_shape(nullptr, nullptr, nullptr, &depth);
+    std::istringstream lines(referee::PERFECT_BOOK_TEXT);
+    std::string line;
+    int compared = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::string moves = line.substr(0, line.find(' '));
+        const std::string played = moves == "." ? "" : moves;
+        if (static_cast<int>(played.size()) >= depth) continue;
+        const auto position = referee::position_after(*referee::parse_moves(played));
+        const referee::ColumnValues solved =
+            referee::solve_columns(position->cells, position->side_to_move, std::chrono::milliseconds(1));
+        ASSERT_TRUE(solved.complete) << line;
+        EXPECT_EQ(solved.values, referee::perfect_book().values(position->cells)) << line;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 TEST(RefereeExact, ValuesReadAsMovesOfTheWinner) {

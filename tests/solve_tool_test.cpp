@@ -78,6 +78,45 @@ TEST(SolveTool, TimesEachSolve) {
     EXPECT_EQ(rest, '\n');
 }
 
+TEST(SolveTool, AnswersFromABookWhatItWouldSolve) {
+    ScratchDir dir;
+    const RunResult made =
+        run_in(dir.path(), {ZEL_BOOK_PATH, "make", "--board", "5x4", "--depth", "4", "--out", "5x4.book"});
+    ASSERT_EQ(made.status, 0) << made.printed();
+    const std::string positions = "\n3\n33\n3321\n11114\n332152\n";
+    const RunResult plain = run_in(dir.path(), {ZEL_SOLVE_PATH, "--board", "5x4", "--columns"}, nullptr, positions);
+    const RunResult booked =
+        run_in(dir.path(), {ZEL_SOLVE_PATH, "--board", "5x4", "--columns", "--book", "5x4.book"}, nullptr, positions);
+    EXPECT_EQ(booked.status, 0) << booked.err;
+    EXPECT_EQ(booked.out, plain.out);
+    // The positions with fewer pieces than the book's depth take no search.
+    const RunResult timed = run_in(
+        dir.path(), {ZEL_SOLVE_PATH, "--board", "5x4", "--columns", "--time", "--book", "5x4.book"}, nullptr, "33\n");
+    EXPECT_EQ(timed.out.substr(timed.out.rfind(' ')), " 0\n") << timed.out;
+
+    write_file(dir / "cut.book", read_file(dir / "5x4.book").value_or("").substr(0, 60));
+    write_file(dir / "text.book", "12 3\n");
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--book", "5x4.book"}, "zel-solve: --book 5x4.book is a book of 5x4 num 4, not of the board solved\n"},
+        {{"--board", "5x4", "--num", "3", "--book", "5x4.book"},
+         "zel-solve: --book 5x4.book is a book of 5x4 num 4, not of the board solved\n"},
+        {{"--board", "5x4", "--book", "cut.book"}, "zel-solve: --book cut.book is a damaged book\n"},
+        {{"--board", "5x4", "--book", "text.book"}, "zel-solve: --book text.book is not a book\n"},
+        {{"--board", "5x4", "--book", "none.book"}, "zel-solve: --book none.book cannot be read\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args{ZEL_SOLVE_PATH};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult result = run_in(dir.path(), args, nullptr, "4\n");
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.message);
+    }
+}
+
 TEST(SolveTool, RefusesABadCommandLine) {
     struct Case {
         std::vector<std::string> options;

@@ -289,4 +289,35 @@ TEST_F(Binding, PlaysThePerfectMoveWithTiesAtRandom) {
     EXPECT_EQ(zelweb_cell(3, 0), ZEL_NONE);
 }
 
+TEST_F(Binding, TheBuiltInBookAnswersTheOpeningAtOnce) {
+    ASSERT_EQ(zelweb_load_book(), ZEL_BOOK_LOADED);
+    // The empty board, in a millisecond: the first player wins by the centre
+    // column only, with its 21st piece; the columns beside it draw.
+    set_up_7x6("");
+    ASSERT_EQ(zelweb_solve_columns(0, 1), 1);
+    for (int c = 0; c < 7; ++c) {
+        const int value = zelweb_column_value(c);
+        const int kind = c == 3 ? ZEL_READ_WIN : c == 2 || c == 4 ? ZEL_READ_SCORE : ZEL_READ_LOSS;
+        EXPECT_EQ(zelweb_read_exact_value(value), kind) << c;
+        if (c == 3) {
+            EXPECT_EQ(zelweb_read_exact_amount(value), 21);
+        }
+    }
+    // Perfect moving first: the centre, exact, with 1 ms for the solve.
+    set_up_7x6("");
+    EXPECT_EQ(zelweb_choose_perfect_move(0, 2, 0), 3);
+    EXPECT_EQ(zelweb_perfect_level(), 0);
+    zel_set_book(nullptr, 0);
+}
+
+TEST_F(Binding, PerfectKeepsAColumnThatTheCutShortSolveFoundAsGoodAsThePosition) {
+    // Blue's three in column 4 wins at once there; every other column lets
+    // orange block and leaves a long solve, which 2 ms cannot finish. The
+    // position's value (a win at once) is that of the one column known,
+    // which is played as the solver's move, not a search's.
+    set_up_7x6("414147");
+    EXPECT_EQ(zelweb_choose_perfect_move(0, 2, 5), 3);
+    EXPECT_EQ(zelweb_perfect_level(), 0);
+}
+
 }  // namespace

@@ -1,13 +1,14 @@
 // The solver's public operations: the game in progress read into a
 // bitboard position, solved, and the values given on the engine's scale.
 #include "../zel_internal.h"
+#include "book.h"
 #include "move_order.h"
 #include "search.h"
 #include "table.h"
 
 namespace zel {
 
-void release_solver_table() { solver::release_table(); }
+void release_solver_table() { solver::release_book(); }  // and the table with it
 
 }  // namespace zel
 
@@ -59,7 +60,15 @@ P read_game(int player) {
             ++position.moves;
         }
     prepare_table(width, height, num, sizeof(Bucket<Word>));
+    select_book(width, height, num);
     return position;
+}
+
+// The value from the book when it holds the position, else from a search.
+template <class P>
+int book_or_solve(const P &position) {
+    const int known = book_value_of(position);
+    return known != NOT_IN_BOOK ? known : solve(position);
 }
 
 // Nobody can complete a line on this shape: every move draws.
@@ -71,7 +80,7 @@ int value_after(const P &position, int column, Word cell) {
     if (position.own_winning_cells() & cell) return ZEL_WIN_VALUE - 1;
     const P child = position.after(column, cell);
     if (child.moves == cells) return 0;
-    const int value = -solve(child);
+    const int value = -book_or_solve(child);
     return stopped ? ZEL_COLUMN_NOT_KNOWN : engine_value(value, position.moves, cells);
 }
 
@@ -97,7 +106,7 @@ int solve_position(int player) {
     const P position = read_game<P>(player);
     const int cells = shape<Word>.cells;
     if (position.moves == cells || no_lines()) return 0;
-    const int value = solve(position);
+    const int value = book_or_solve(position);
     return stopped ? ZEL_COLUMN_NOT_KNOWN : engine_value(value, position.moves, cells);
 }
 
@@ -106,7 +115,8 @@ template <class P, class Word = typename P::WordType>
 int solve_outcome(int player) {
     const P position = read_game<P>(player);
     if (position.moves == shape<Word>.cells || no_lines()) return 0;
-    const int value = solve(position, Goal::OUTCOME);
+    const int known = book_value_of(position);
+    const int value = known != NOT_IN_BOOK ? known : solve(position, Goal::OUTCOME);
     return (value > 0) - (value < 0);
 }
 

@@ -12,6 +12,7 @@
 #endif
 
 #include "../zel_internal.h"
+#include "book.h"
 #include "move_order.h"
 #include "table.h"
 
@@ -197,7 +198,9 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
         return -negamax<Shared>(self, child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
-    const Known known = own_table ? probe<Shared>(*own_table, key) : NOTHING_KNOWN;
+    Known known = own_table ? probe<Shared>(*own_table, key) : NOTHING_KNOWN;
+    // The book's value is exact: both bounds (book.h).
+    if (position.moves <= book_depth) known = book_bounds(position, known);
     if (window.at_most(known.upper)) return window.beta;
     if (window.at_least(known.lower)) return window.alpha;
 

@@ -58,12 +58,47 @@ std::string solve_line(const std::string &line, const solve::Options &options, s
     std::exit(1);
 }
 
+// Loads the book of --book, or exits with a message on one that does not serve.
+void load_book(const solve::Options &options) {
+    if (options.book.empty()) return;
+    const int loaded = zel_load_book(options.book.c_str());
+    std::string problem;
+    switch (loaded) {
+        case ZEL_BOOK_LOADED:
+            break;
+        case ZEL_BOOK_CANNOT_READ:
+            problem = "cannot be read";
+            break;
+        case ZEL_BOOK_NOT_A_BOOK:
+            problem = "is not a book";
+            break;
+        case ZEL_BOOK_NEWER_VERSION:
+            problem = "is a book of a newer format version";
+            break;
+        case ZEL_BOOK_SHARD:
+            problem = "is a shard of a book, not a book (zel-book merge makes the book)";
+            break;
+        default:
+            problem = "is a damaged book";
+            break;
+    }
+    int width = 0, height = 0, num = 0;
+    zel_book_shape(&width, &height, &num, nullptr);
+    if (problem.empty() && (width != options.width || height != options.height || num != options.num))
+        problem = "is a book of " + std::to_string(width) + "x" + std::to_string(height) + " num " +
+                  std::to_string(num) + ", not of the board solved";
+    if (problem.empty()) return;
+    std::cerr << "zel-solve: --book " << options.book << " " << problem << "\n";
+    std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     const solve::Options options = solve::parse_options(argc, argv);
     zel_set_solver_memory(options.memory);
     zel_set_solver_threads(options.threads);
+    load_book(options);
     // A bare Enter would start a long solve of the empty board in silence.
     if (isatty(STDIN_FILENO))
         std::cerr << "zel-solve: positions one a line, each the moves from the empty board (4453); an empty line is "

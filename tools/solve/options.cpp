@@ -100,6 +100,8 @@ Options parse_options(int argc, char **argv) {
     app.add_option("--memory", options.memory, "megabytes of the solver's table (default 64)")
         ->check(whole_number_in(1, 1 << 20))
         ->type_name("MB");
+    app.add_option("--book", options.book, "an opening book of the board's shape and num (zel-book), read first")
+        ->type_name("FILE");
     app.add_flag("--time", options.time, "also the microseconds and the nodes of each line's solve");
     app.add_flag("--weak", options.weak, "only who wins: 1, 0 or -1 for a win, a draw or a loss of the side to move");
     app.add_option("--threads", options.threads,

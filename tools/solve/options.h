@@ -12,6 +12,7 @@ struct Options {
     bool time = false;     // microseconds and nodes after each value
     bool weak = false;     // the outcome alone: 1, 0 or -1
     int threads = 1;       // the solver's threads
+    std::string book;      // an opening book to load, or empty
 };
 
 // Exits with a message and status 2 on a bad command line.

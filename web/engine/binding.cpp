@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <iterator>
 
 #include "zel.h"
+
+// The page's opening book, made by the build from books/7x6.book.
+extern const unsigned char zelweb_book[];
+extern const std::size_t zelweb_book_size;
 
 namespace {
 
@@ -86,6 +91,23 @@ int best_column(const int *values, int random) {
     return -1;  // not reached: one column holds the best value
 }
 
+// After a solve of every column that the budget cut short: the columns it
+// finished have exact values, and when one of them is worth the position's
+// own value (the opening book's at once, else solved in up to a quarter of
+// the budget), it is among the best, and only such columns are kept in
+// `values` (the others marked not known): a won or drawn position is not
+// let go while the search would guess. Whether it found one.
+bool keep_solved_best(int player, int budget_ms, int *values) {
+    extend_budget(std::max(1, budget_ms * 3 / 4));
+    int position_value = 0;
+    if (!zel_solve_position(player, &position_value)) return false;
+    const int width = game_width();
+    if (std::find(values, values + width, position_value) == values + width) return false;
+    for (int c = 0; c < width; ++c)
+        if (values[c] != position_value && values[c] != ZEL_COLUMN_FULL) values[c] = ZEL_COLUMN_NOT_KNOWN;
+    return true;
+}
+
 }  // namespace
 
 int zelweb_start_game(int width, int height, int num) {
@@ -138,6 +160,8 @@ int zelweb_solve_columns(int player, int budget_ms) {
     return 1;
 }
 
+int zelweb_load_book() { return zel_set_book(zelweb_book, static_cast<long long>(zelweb_book_size)); }
+
 int zelweb_solver_takes_board() {
     if (!game_set_up) return 0;
     int width, height;
@@ -154,7 +178,8 @@ int zelweb_choose_perfect_move(int player, int budget_ms, int random) {
     // level with what is left of it, or with all of it when the board is too
     // large for the solver, which refuses it at once.
     start_budget(std::max(1, budget_ms / 2));
-    const bool exact = zel_solve_columns(player, values);
+    bool exact = zel_solve_columns(player, values);
+    if (!exact) exact = keep_solved_best(player, budget_ms, values);
     if (!exact) {
         extend_budget(budget_ms);
         perfect_level = value_level_by_level(player, ZEL_MAX_LEVEL, values);

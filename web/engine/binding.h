@@ -56,14 +56,23 @@ int zelweb_solve_columns(int player, int budget_ms);
 // win beyond the deepest level as a score, as no search could find one.)
 int zelweb_read_exact_value(int value);
 int zelweb_read_exact_amount(int value);
+// Has the engine hold the page's opening book (books/7x6.book, built in),
+// from which the solver answers every position of its first moves at
+// once: ZEL_BOOK_LOADED, or the engine's refusal (zel.h). Called once, at
+// the worker's start; the solver then uses it in every solve of its shape.
+int zelweb_load_book(void);
 // 1 when the game's board is one the exact solver takes (width * (height + 1)
 // at most 128), else 0.
 int zelweb_solver_takes_board(void);
 
 // Plays player's best move with perfect play (the quickest win, else a draw,
 // else the longest defence) when the solver finishes within half of
-// budget_ms; else the best move of the deepest level (up to ZEL_MAX_LEVEL)
-// whose columns were all valued within the rest of the budget. Among equally
+// budget_ms. When it does not, but a column it finished is worth as much as
+// the position itself (from the opening book at once, or solved within up
+// to a quarter more of the budget), one of those columns: still a best
+// move with perfect play, never one that lets a won or drawn position go.
+// Else the best move of the deepest level (up to ZEL_MAX_LEVEL) whose
+// columns were all valued within the rest of the budget. Among equally
 // good columns `random` (any number at least 0) picks one. The column played,
 // or -1 when no column is free or an argument is refused;
 // zelweb_perfect_level then tells how the move was found.

@@ -10,6 +10,7 @@ export const EXPORTED_NAMES = [
     'value_columns',
     'solve_columns',
     'solver_takes_board',
+    'load_book',
     'choose_perfect_move',
     'perfect_level',
     'column_value',

@@ -7,7 +7,11 @@ import { openEngine } from './engine.js';
 import { handle } from './requests.js';
 
 /* global createZelEngine */
-const ready = createZelEngine().then(openEngine);
+// The opening book is built into the engine; the solver holds it from the start.
+const ready = createZelEngine().then((module) => {
+    module._zelweb_load_book();
+    return openEngine(module);
+});
 
 // The id of the latest cancel, and per kind the id of the latest request.
 let cancelled = 0;

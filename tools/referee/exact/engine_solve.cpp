@@ -5,6 +5,10 @@
 
 #include "zel.h"
 
+// The shipped book's bytes (made by the build from books/7x6.book).
+extern const unsigned char referee_shipped_book[];
+extern const std::size_t referee_shipped_book_size;
+
 namespace referee {
 namespace {
 
@@ -30,7 +34,15 @@ void start_engine_for_solve(const Cells &cells, std::optional<std::chrono::milli
 
 }  // namespace
 
+int hold_shipped_book() {
+    // Once per process: a solver process forked after the first solve holds it already.
+    static int loaded = 0;
+    if (!loaded) loaded = zel_set_book(referee_shipped_book, static_cast<long long>(referee_shipped_book_size));
+    return loaded;
+}
+
 void start_engine_game(const Cells &cells) {
+    hold_shipped_book();
     zel_start_game(COLUMNS, ROWS, NUM);
     for (int c = 0; c < COLUMNS; ++c)
         for (int r = ROWS - 1; r >= 0 && cells[offset(c, r)] != 0; --r)

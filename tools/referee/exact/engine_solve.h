@@ -30,6 +30,11 @@ std::optional<int> solve_outcome(const Cells &cells, int side, std::optional<std
 // finished within the budget, and its level (0 when none did).
 ColumnValues deepest_search(const Cells &cells, int side, std::chrono::milliseconds budget, int *level);
 
+// Has this process's engine hold the shipped opening book (books/7x6.book),
+// which answers the solves of its positions at once; the first solve of a
+// process does so. ZEL_BOOK_LOADED, or the engine's refusal.
+int hold_shipped_book();
+
 // Starts the engine's game of the position: the pieces of each column from
 // the bottom up. The order of the drops does not change the scores, and
 // the game is still open, so nobody has won.

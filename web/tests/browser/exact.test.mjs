@@ -68,8 +68,8 @@ test('exact hints: a forced win in 2 on its column, the length of every loss on 
 
 test('where the solver does not finish in time, the hints are the engine\'s estimate and say so', async ({ page }, testInfo) => {
     const errors = await openPage(page, testInfo);
-    // The empty 7 x 6 board takes the solver far longer than 0.1 s.
-    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 3, budget: 0.1 });
+    // The empty 8 x 7 board (no book holds it) takes the solver far longer than 0.1 s.
+    await newGame(page, { width: 8, height: 7, num: 4, first: 'human', level: 3, budget: 0.1 });
     await page.check('#hints');
     await hintsDone(page);
     const [estimate] = await engineReplies(page, 'hint');
@@ -78,7 +78,7 @@ test('where the solver does not finish in time, the hints are the engine\'s esti
     );
     expect(estimate.level).toBeGreaterThan(0);
     const hints = await shownHints(page);
-    expect(hints.map((hint) => hint.exact)).toEqual(Array(7).fill(false));
+    expect(hints.map((hint) => hint.exact)).toEqual(Array(8).fill(false));
     expect(hints.every((hint) => /^[+\u2212]?\d+$/.test(hint.lines[0]))).toBe(true);
     const [solve] = await engineRequests(page, 'exact');
     expect(solve.budget_ms).toBeLessThanOrEqual(100);
@@ -116,9 +116,9 @@ test('Perfect, moving first, wins against the best defence; without time to solv
     expect((await engineRequests(page, 'move')).every((request) => request.perfect && request.level === 16)).toBe(true);
     await screenshot(page, testInfo, 'perfect-wins.png');
 
-    // The empty 7 x 6 board in 0.4 s: the solver cannot finish, and the
+    // The empty 8 x 7 board in 0.4 s: the solver cannot finish, and the
     // engine plays its deepest search's best move.
-    await newGame(page, { width: 7, height: 6, num: 4, first: 'engine', budget: 0.4 });
+    await newGame(page, { width: 8, height: 7, num: 4, first: 'engine', budget: 0.4 });
     await settled(page);
     const [reply] = (await engineMoves(page)).slice(-1);
     expect(reply.perfect.exact).toBe(false);

@@ -106,8 +106,9 @@ test('the hints go as deep as the time per move allows, whatever the engine\'s l
 }, testInfo) => {
     const errors = await openPage(page, testInfo);
     // At level 1 the engine's own estimate would help nobody: the hints
-    // search deeper, for the whole time per move.
-    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 1, budget: 1 });
+    // search deeper, for the whole time per move. 8 x 7: no book holds its
+    // opening, which the solver cannot finish.
+    await newGame(page, { width: 8, height: 7, num: 4, first: 'human', level: 1, budget: 1 });
     await page.check('#hints');
     await hintsDone(page);
     const [asked] = await hintRequests(page);

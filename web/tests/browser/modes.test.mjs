@@ -41,7 +41,8 @@ test('analysis shows the hints for both sides, and the switch says so whatever y
     await expect(page.locator('#hints')).toBeChecked();
     const hintsFor = async (moves) => {
         await expect.poll(async () => (await engineRequests(page, 'exact')).at(-1)?.game.moves).toEqual(moves);
-        await expect(page.locator('#hint-info')).toHaveText(/^Hints: the engine's estimate at level \d+; /);
+        // Exact at once: the opening book holds these positions.
+        await expect(page.locator('#hint-info')).toHaveText(/^Exact hints: /);
         await expect(page.locator('#column-hints')).toBeVisible();
     };
     await hintsFor([]);
