@@ -60,7 +60,8 @@ test('each event is said once: the engine\'s move with its colour and row, your 
 }, testInfo) => {
     await recordSpeech(page);
     const errors = await openPage(page, testInfo);
-    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 3, budget: 2 });
+    // 8 x 7: no book holds its opening, so the hints are the engine's estimate.
+    await newGame(page, { width: 8, height: 7, num: 4, first: 'human', level: 3, budget: 2 });
     await page.check('#hints');
     await hintsDone(page);
     await heard(page);
@@ -79,6 +80,9 @@ test('each event is said once: the engine\'s move with its colour and row, your 
 
     // Exact hints are announced as they come, once per position.
     // (Blue to move in both, as before: the status stays, and is not said again.)
+    await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 3, budget: 2 });
+    await hintsDone(page);
+    await heard(page);
     for (const moves of ['3446153574712755571122', '34461535747127555711']) {
         await page.fill('#move-string', moves);
         await page.click('#set-up');

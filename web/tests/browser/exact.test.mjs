@@ -147,7 +147,8 @@ test('quick moves in analysis keep the solver\'s worker and its table: each stal
 }, testInfo) => {
     const errors = await openPage(page, testInfo);
     await page.selectOption('#mode', 'analysis');
-    await newGame(page, { width: 7, height: 6, num: 4, budget: 5 });
+    // 8 x 7: no book answers its opening, so every solve takes long.
+    await newGame(page, { width: 8, height: 7, num: 4, budget: 5 });
     // Six moves, each played while the hints of the one before are sought.
     for (const column of [3, 3, 2, 4, 3, 3]) {
         await expect.poll(async () => (await engineRequests(page, 'exact')).length).toBeGreaterThan(0);
@@ -156,8 +157,10 @@ test('quick moves in analysis keep the solver\'s worker and its table: each stal
     }
     await expect.poll(async () => (await engineRequests(page, 'exact')).at(-1).game.moves).toEqual([3, 3, 2, 4, 3, 3]);
     await hintsDone(page);
-    const asked = await engineRequests(page, 'exact');
-    const answered = await engineReplies(page, 'exact');
+    // The solves of this game's positions, not of the page's first board.
+    const asked = (await engineRequests(page, 'exact')).filter((request) => request.game.width === 8);
+    const ids = new Set(asked.map((request) => request.id));
+    const answered = (await engineReplies(page, 'exact')).filter((reply) => ids.has(reply.id));
     // One worker solved them all, and it lived on.
     expect(new Set([...asked, ...answered].map((each) => each.worker)).size).toBe(1);
     // Every solve but the last was ended by the next request, within a

@@ -218,7 +218,8 @@ test('nothing moves when only a line of text changes: the engine thinking, its m
     for (const viewport of [{ width: 360, height: 740 }, { width: 740, height: 360 }, { width: 1200, height: 900 }]) {
         await page.setViewportSize(viewport);
         const name = `${viewport.width} x ${viewport.height}`;
-        await newGame(page, { width: 7, height: 6, num: 4, first: 'human', level: 16, budget: 0.6 });
+        // 8 x 7: no book answers its opening, so Perfect's line is its longest.
+        await newGame(page, { width: 8, height: 7, num: 4, first: 'human', level: 16, budget: 0.6 });
         const seen = [];
         const look = async (what) => seen.push({ what, ...(await places(page)) });
         await look('start');
