@@ -193,12 +193,26 @@ TEST(BookTool, RefusesACommandLineOrAFileItCannotUse) {
          1,
          "zel-book: taken: not a book (no book header); remove it to make the book afresh\n"},
         {{"check", "taken"}, 1, "zel-book: taken: not a book (no book header)\n"},
+        // A device is never read as a book nor replaced by one.
+        {{"make", "--board", "4x4", "--depth", "3", "--out", "/dev/full"},
+         1,
+         "zel-book: /dev/full: not a regular file\n"},
+        {{"merge", "--out", "/dev/full", "taken"}, 1, "zel-book: /dev/full: not a regular file\n"},
+        {{"check", "/dev/zero"}, 1, "zel-book: /dev/zero: not a regular file\n"},
     };
     for (const Case &c : cases) {
         const RunResult result = book_tool(dir, c.args);
         EXPECT_EQ(result.status, c.status) << c.message;
         EXPECT_EQ(result.err, c.message);
     }
+}
+
+TEST(BookTool, FailsWhenItsReportCannotBeWritten) {
+    ScratchDir dir;
+    const std::string command = std::string(ZEL_BOOK_PATH) + " make --board 4x4 --depth 3 --out small.book >/dev/full";
+    const RunResult result = run_in(dir.path(), {"/bin/sh", "-c", command});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "zel-book: cannot write to standard output: No space left on device\n");
 }
 
 }  // namespace

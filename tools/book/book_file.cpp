@@ -1,5 +1,7 @@
 #include "book_file.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -34,7 +36,15 @@ std::vector<unsigned char> book_bytes(Header header, const std::vector<std::pair
     return bytes;
 }
 
+std::string not_a_file(const std::string &path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return "";
+    return path + ": not a regular file";
+}
+
 std::optional<BookFile> read_book_file(const std::string &path, std::string &problem) {
+    // A device or a pipe would be read without end (/dev/zero) or wait for ever.
+    if (problem = not_a_file(path); !problem.empty()) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         problem = path + ": cannot be read";
@@ -54,6 +64,9 @@ std::optional<BookFile> read_book_file(const std::string &path, std::string &pro
 
 std::string write_whole_file(const std::string &path, const std::vector<unsigned char> &bytes) {
     const std::string part = path + ".part";
+    // Renamed over a device, the part would take the device's place.
+    for (const std::string &name : {path, part})
+        if (std::string problem = not_a_file(name); !problem.empty()) return problem;
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -23,6 +23,10 @@ std::optional<BookFile> read_book_file(const std::string &path, std::string &pro
 
 // Writes `bytes` to `path` through a file beside it renamed into place, so
 // that a file under that name is always whole. The problem, or empty.
+// A problem when `path` is there and is not a regular file (a device, a
+// pipe, a directory), else empty.
+std::string not_a_file(const std::string &path);
+
 std::string write_whole_file(const std::string &path, const std::vector<unsigned char> &bytes);
 
 zel::book::Header header_for(const Shape &shape);

@@ -1,5 +1,10 @@
 // zel-book: makes, merges and checks opening books of exact values.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <regex>
 
@@ -97,13 +102,27 @@ int run(int argc, char **argv) {
     return book_maker::check(checked, sample, from_ply, seed, memory);
 }
 
+// Whether what it printed, its report, reached standard output; when not (a
+// full disk, a closed pipe), says why and fails the run.
+bool report_written() {
+    std::cout.flush();
+    if (std::cout && std::fflush(stdout) == 0) return true;
+    // The failed write's errno is long gone: one more byte finds the reason,
+    // which stays while the output cannot take any.
+    const bool again_failed = write(STDOUT_FILENO, "\n", 1) < 0;
+    std::cerr << "zel-book: cannot write to standard output"
+              << (again_failed ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    int status = 1;
     try {
-        return run(argc, argv);
+        status = run(argc, argv);
     } catch (const std::exception &error) {  // such as no memory for the positions
         std::cerr << "zel-book: " << error.what() << "\n";
-        return 1;
     }
+    return report_written() ? status : 1;
 }

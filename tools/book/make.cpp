@@ -222,6 +222,8 @@ int make(const MakeOptions &options) {
         wanted.shard_index = options.shard_index;
         wanted.shard_count = options.shard_count;
     }
+    for (const std::string &name : {options.out, options.out + ".progress"})
+        if (const std::string problem = not_a_file(name); !problem.empty()) return fail(problem);
     if (std::ifstream(options.out)) {
         std::string problem;
         const auto existing = read_book_file(options.out, problem);
@@ -274,6 +276,7 @@ int make(const MakeOptions &options) {
 }
 
 int merge(const std::string &out, const std::vector<std::string> &shard_paths) {
+    if (const std::string problem = not_a_file(out); !problem.empty()) return fail(problem);
     std::vector<BookFile> shards;
     for (const std::string &path : shard_paths) {
         std::string problem;
