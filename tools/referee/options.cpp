@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 
+#include "cli/whole_number.h"
 #include "text.h"
 
 namespace referee {
@@ -63,22 +64,7 @@ CLI::Validator seconds_in_range(double max, bool zero_allowed) {
         "");
 }
 
-// A whole number from `min` to `max`, its range said in words when it is not.
-CLI::Validator whole_number_in(long long min, long long max) {
-    return CLI::Validator(
-        [=](const std::string &text) -> std::string {
-            long long value = 0;
-            const char *end = text.data() + text.size();
-            const auto [stop, error] = std::from_chars(text.data(), end, value);
-            if (text.empty() || stop != end) return "not a whole number: " + text;
-            if (error == std::errc::result_out_of_range ? text[0] == '-' : value < min)
-                return "must be at least " + std::to_string(min) + ", not " + text;
-            if (error == std::errc::result_out_of_range || value > max)
-                return "must be at most " + std::to_string(max) + ", not " + text;
-            return "";
-        },
-        "");
-}
+using tool_cli::whole_number_in;
 constexpr long long MAX_INT = std::numeric_limits<int>::max();
 
 // The help or the version on standard output, checked.

@@ -15,6 +15,8 @@
 #include <limits>
 #include <regex>
 
+#include "cli/whole_number.h"
+
 namespace solve {
 namespace {
 
@@ -44,22 +46,7 @@ void parse_board(const std::string &text, Options &options) {
         usage_error("--board " + text + " is too large: width x (height + 1) must be at most 128");
 }
 
-// A whole number from `min` to `max`, its range said in words when it is not.
-CLI::Validator whole_number_in(long long min, long long max) {
-    return CLI::Validator(
-        [=](const std::string &text) -> std::string {
-            long long value = 0;
-            const char *end = text.data() + text.size();
-            const auto [stop, error] = std::from_chars(text.data(), end, value);
-            if (text.empty() || stop != end) return "not a whole number: " + text;
-            if (error == std::errc::result_out_of_range ? text[0] == '-' : value < min)
-                return "must be at least " + std::to_string(min) + ", not " + text;
-            if (error == std::errc::result_out_of_range || value > max)
-                return "must be at most " + std::to_string(max) + ", not " + text;
-            return "";
-        },
-        "");
-}
+using tool_cli::whole_number_in;
 
 constexpr const char *HELP_END =
     "\nValues: 0 a draw; n > 0 the side to move wins, with n - 1 of its pieces left unplayed when its winning piece "
