@@ -217,12 +217,17 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
 
     // A child known to refute the position ends the search at once; one
     // known to be no better than alpha is not searched.
+    // `best`: the most any move can give, as far as searched; what fails
+    // low returns and stores that rather than alpha, a tighter bound for
+    // the later windows on the same position.
+    int best = NO_LOWER_BOUND;
     bool known_no_better[MAX_COLUMNS] = {};
     if (children_in_main_table)
         for (int i = 0; i < order.count; ++i) {
             const Known child = probe<Shared>(table, child_keys[order.moves[i].column]);
             if (-child.upper >= window.beta) return refuted_by(-child.upper, order.moves[i].column);
             known_no_better[i] = -child.lower <= window.alpha;
+            if (known_no_better[i]) best = std::max(best, -child.lower);
         }
     // With threads, a move another thread is searching waits for the end
     // (except the first, which all of them search: most nodes end with it).
@@ -245,9 +250,10 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
         if (self.stopping()) return 0;  // nothing found after a stop goes into the table
         if (value >= window.beta) return refuted_by(value, order.moves[i].column);
         window.at_least(value);
+        best = std::max(best, value);
     }
-    if (own_table) store_upper<Shared>(*own_table, key, empty_cells, window.alpha);
-    return window.alpha;
+    if (own_table) store_upper<Shared>(*own_table, key, empty_cells, best);
+    return best;
 }
 
 // How soon the root's first probes ask whether the game ends, in plies: a
