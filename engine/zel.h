@@ -144,7 +144,7 @@ ZEL_API long long zel_solver_nodes(void);
  * of one in memory (copied: the caller keeps its bytes). Either first lets
  * go of the book held before, and returns ZEL_BOOK_LOADED, or refuses the
  * file and holds no book: ZEL_BOOK_CANNOT_READ (no such file, an error
- * reading it, or no memory for it), ZEL_BOOK_NOT_A_BOOK (no book header),
+ * reading it, more than 1 GiB, or no memory for it), ZEL_BOOK_NOT_A_BOOK (no book header),
  * ZEL_BOOK_NEWER_VERSION, ZEL_BOOK_DAMAGED (a wrong size, checksum or
  * header field) or ZEL_BOOK_SHARD (a shard of one, to be merged first).
  * zel_set_book with no bytes (size 0) just lets go, returning 0. Letting

@@ -172,6 +172,7 @@ TEST_F(BookTest, RefusesAFileThatIsNoWholeBookAndHoldsNone) {
     EXPECT_EQ(zel_load_book((dir / "cut.book").c_str()), ZEL_BOOK_DAMAGED);
     EXPECT_EQ(zel_load_book((dir / "missing.book").c_str()), ZEL_BOOK_CANNOT_READ);
     EXPECT_EQ(zel_load_book(dir.path().c_str()), ZEL_BOOK_CANNOT_READ);  // a directory
+    EXPECT_EQ(zel_load_book("/dev/zero"), ZEL_BOOK_NOT_A_BOOK);          // bytes without end
     EXPECT_EQ(zel_book_shape(nullptr, nullptr, nullptr, nullptr), 0);
 }
 

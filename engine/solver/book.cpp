@@ -87,16 +87,27 @@ int book_value(book::Key key) {
 
 using namespace zel;
 
+// Far beyond any book a board that fits could want in memory.
+constexpr std::size_t MAX_BOOK_BYTES = std::size_t{1} << 30;
+
 int zel_load_book(const char *path) {
     ZEL_ASSERT(!move_in_progress);
     solver::release_book();
     std::FILE *file = std::fopen(path, "rb");
     if (!file) return ZEL_BOOK_CANNOT_READ;
+    // Read until the end, but never without end: a device such as
+    // /dev/zero is not a book from its first bytes on, and no book is
+    // larger than MAX_BOOK_BYTES.
     std::size_t size = 0, room = 1 << 16;
     auto *bytes = static_cast<unsigned char *>(std::malloc(room));
     while (bytes) {
         size += std::fread(bytes + size, 1, room - size, file);
         if (size < room) break;
+        if (std::memcmp(bytes, book::MAGIC, sizeof book::MAGIC) != 0 || room >= MAX_BOOK_BYTES) {
+            std::fclose(file);
+            std::free(bytes);
+            return room >= MAX_BOOK_BYTES ? ZEL_BOOK_CANNOT_READ : ZEL_BOOK_NOT_A_BOOK;
+        }
         room *= 2;
         auto *larger = static_cast<unsigned char *>(std::realloc(bytes, room));
         if (!larger) std::free(bytes);
