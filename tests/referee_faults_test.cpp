@@ -296,6 +296,8 @@ TEST(Faults, BadInputGetsAOneLineRefusal) {
         {{"random", "random", "--opening", "4\r5"}, "--opening 4\\r5: '\\r' is not a column from 1 to 7"},
         {{"random", "random", "--openings", dir.path().string()},
          "--openings: cannot read " + dir.path().string() + ": Is a directory"},
+        {{"random", "random", "--openings", "/dev/zero"}, "--openings: cannot read /dev/zero: not a regular file"},
+        {{"--replay", "/dev/zero"}, "cannot read /dev/zero: not a regular file"},
         {{no_interpreter, "random"}, "cannot run " + no_interpreter + ": Exec format error"},
         {{"random", "random", "random", "random", "random", "random", "random", "--games", "1000000000"},
          "--games: 21000000000 games in all, more than 2147483647"},

@@ -18,7 +18,7 @@ std::optional<std::vector<int>> parse_opening(const std::string &text, std::stri
 std::optional<std::vector<std::vector<int>>> read_openings(const std::string &path, std::string *problem) {
     const std::optional<std::string> text = read_file(path);
     if (!text) {
-        *problem = "cannot read " + path + ": " + std::strerror(errno);
+        *problem = read_problem(path);
         return std::nullopt;
     }
     std::vector<std::vector<int>> openings;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -201,6 +202,13 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
 std::optional<std::string> read_file(const std::string &path, std::size_t limit) {
     const Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::nullopt;
+    // A device or a pipe may never end (/dev/zero) or never come.
+    struct stat status {};
+    if (fstat(fd.get(), &status) != 0) return std::nullopt;
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        errno = ENOTSUP;
+        return std::nullopt;
+    }
     std::string bytes;
     char buffer[65536];
     while (bytes.size() < limit) {
@@ -211,6 +219,11 @@ std::optional<std::string> read_file(const std::string &path, std::size_t limit)
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
+}
+
+std::string read_problem(const std::string &path) {
+    const int reason = errno;
+    return "cannot read " + path + ": " + (reason == ENOTSUP ? "not a regular file" : std::strerror(reason));
 }
 
 }  // namespace referee

@@ -50,9 +50,13 @@ ProcessOutcome run_process(const ProcessSetup &setup);
 void give_descriptors(const std::vector<int> &fds, bool close_others);
 
 // The whole file (up to `limit` bytes), or nullopt (errno set) when it
-// cannot be opened or read.
+// cannot be opened or read, or is no regular file (ENOTSUP: read_problem
+// says so in words).
 // Links are followed: for files that the caller owns.
 std::optional<std::string> read_file(const std::string &path,
                                      std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// Why read_file failed on `path`, as "cannot read PATH: REASON".
+std::string read_problem(const std::string &path);
 
 }  // namespace referee

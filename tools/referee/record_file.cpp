@@ -14,7 +14,7 @@ namespace referee {
 std::optional<std::vector<GameRecord>> read_records(const std::string &path, std::string *problem) {
     const std::optional<std::string> text = read_file(path);
     if (!text) {
-        *problem = "cannot read " + path + ": " + std::strerror(errno);
+        *problem = read_problem(path);
         return std::nullopt;
     }
     std::vector<GameRecord> records;

@@ -92,6 +92,22 @@ void load_book(const solve::Options &options) {
     std::exit(2);
 }
 
+// A line of standard input, without its newline.
+enum class LineRead { LINE, END, TOO_LONG };
+constexpr std::size_t MAX_LINE = 1 << 16;
+
+// Reads one line into `line`; a line longer than MAX_LINE (a device without
+// end, say) is not read on, since no position is so long.
+LineRead read_line(std::string &line) {
+    line.clear();
+    for (int c; (c = std::getc(stdin)) != EOF;) {
+        if (c == '\n') return LineRead::LINE;
+        if (line.size() == MAX_LINE) return LineRead::TOO_LONG;
+        line.push_back(static_cast<char>(c));
+    }
+    return line.empty() ? LineRead::END : LineRead::LINE;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -104,13 +120,15 @@ int main(int argc, char **argv) {
         std::cerr << "zel-solve: positions one a line, each the moves from the empty board (4453); an empty line is "
                      "the empty board; Ctrl-D ends\n";
     signal(SIGPIPE, SIG_IGN);
-    char *buffer = nullptr;
-    std::size_t capacity = 0;
     bool all_positions = true;
     long number = 1;
-    for (ssize_t length; (length = getline(&buffer, &capacity, stdin)) >= 0; ++number) {
-        std::string line(buffer, static_cast<std::size_t>(length));
-        if (!line.empty() && line.back() == '\n') line.pop_back();
+    std::string line;
+    for (LineRead read; (read = read_line(line)) != LineRead::END; ++number) {
+        if (read == LineRead::TOO_LONG) {
+            std::cerr << "zel-solve: line " << number << " is longer than " << MAX_LINE
+                      << " characters, which no position is\n";
+            return 1;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string problem;
         const std::string out = solve_line(line, options, problem);
@@ -124,7 +142,6 @@ int main(int argc, char **argv) {
     }
     const bool read_failed = std::ferror(stdin);
     const int read_error = errno;
-    std::free(buffer);
     zel_reset_engine();
     if (read_failed) {
         std::cerr << "zel-solve: cannot read standard input: " << std::strerror(read_error) << "\n";
