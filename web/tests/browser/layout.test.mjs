@@ -1,7 +1,7 @@
 // Where things stand on the page: every column number and hint over its
 // column, whatever widens the game's area, and a focus ring that stands out.
 import { expect, test } from '@playwright/test';
-import { hintsAnswered, hintsDone, newGame, openPage, screenshot, settled } from './helpers.mjs';
+import { contrast, hintsAnswered, hintsDone, newGame, openPage, screenshot, settled } from './helpers.mjs';
 
 // Per column the centre of its button, of its number's text and of each
 // line of its hint, in pixels from the window's left edge.
@@ -76,19 +76,6 @@ test('turning the hints on moves neither the board nor the numbers', async ({ pa
     await hintsDone(page);
     expect(await where()).toEqual(before);
 });
-
-// WCAG's contrast ratio of two colours given as computed CSS rgb() values.
-function contrast(a, b) {
-    const luminance = (css) => {
-        const [r, g, b] = css.match(/[\d.]+/g).slice(0, 3).map((v) => {
-            const c = Number(v) / 255;
-            return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-        });
-        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    };
-    const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
-    return (light + 0.05) / (dark + 0.05);
-}
 
 test('the focus ring of every kind of control stands out 3 : 1 against what lies around it', async ({ page }, testInfo) => {
     await openPage(page, testInfo);

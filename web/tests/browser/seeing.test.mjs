@@ -2,20 +2,7 @@
 // that stand out 3 : 1, in the light scheme and in the dark one, which
 // follows the system's setting.
 import { expect, test } from '@playwright/test';
-import { openPage, screenshot, settled } from './helpers.mjs';
-
-// WCAG's contrast ratio of two colours given as computed CSS rgb() values.
-function contrast(a, b) {
-    const luminance = (css) => {
-        const [r, g, b] = css.match(/[\d.]+/g).slice(0, 3).map((v) => {
-            const c = Number(v) / 255;
-            return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-        });
-        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    };
-    const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
-    return (light + 0.05) / (dark + 0.05);
-}
+import { contrast, openPage, screenshot, settled } from './helpers.mjs';
 
 // The colours drawn on the board: each piece, the frame, a hole, the
 // winning ring, and the page around it.
