@@ -188,32 +188,32 @@ int zel_solve_columns(int player, int *values) {
     return solver::stopped ? 0 : 1;
 }
 
-int zel_solve_position(int player, int *value) {
+namespace {
+
+// One result of the position (its value or its outcome) from `Operation`,
+// `unknown` when the solver refuses the board or is stopped; whether found.
+template <template <class> class Operation>
+int solve_one(int player, int *result, int unknown) {
     stop_requested = false;
     solver::check_preconditions();
     if (solver::refused()) {
-        *value = ZEL_COLUMN_NOT_KNOWN;
+        *result = unknown;
         return 0;
     }
     solver::begin_solve();
-    *value = solver::dispatch<solver::PositionOperation>(player & 1);
+    *result = solver::dispatch<Operation>(player & 1);
     solver::end_solve();
+    if (solver::stopped) *result = unknown;
     return solver::stopped ? 0 : 1;
 }
 
-int zel_solve_outcome(int player, int *outcome) {
-    stop_requested = false;
-    solver::check_preconditions();
-    if (solver::refused()) {
-        *outcome = 0;
-        return 0;
-    }
-    solver::begin_solve();
-    *outcome = solver::dispatch<solver::OutcomeOperation>(player & 1);
-    solver::end_solve();
-    if (solver::stopped) *outcome = 0;
-    return solver::stopped ? 0 : 1;
+}  // namespace
+
+int zel_solve_position(int player, int *value) {
+    return solve_one<solver::PositionOperation>(player, value, ZEL_COLUMN_NOT_KNOWN);
 }
+
+int zel_solve_outcome(int player, int *outcome) { return solve_one<solver::OutcomeOperation>(player, outcome, 0); }
 
 void zel_set_solver_threads(int threads) {
     ZEL_ASSERT(!move_in_progress);
