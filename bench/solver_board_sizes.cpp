@@ -55,7 +55,8 @@ int main(int argc, char **argv) {
             total += seconds;
             const int cells = width * height;
             // A line completed at ply d from the empty board is move d.
-            const int move = value == 0 ? cells : value > 0 ? ZEL_WIN_VALUE - value : ZEL_WIN_VALUE + value;
+            int move = 0;
+            if (zel_read_exact_value(value, &move) == ZEL_READ_DRAW) move = cells;
             const char *outcome = value > 0 ? "first player wins" : value < 0 ? "second player wins" : "draw";
             std::printf("| %d x %d | %s | %d | %.2f | %lld |\n", width, height, outcome, move, seconds,
                         zel_solver_nodes());

@@ -93,7 +93,8 @@ int early_quick(int wanted) {
         const bool solved = zel_solve_position(played % 2, &value);
         zel_finish_game();
         if (!solved || value == 0) continue;
-        const int left = value > 0 ? ZEL_WIN_VALUE - value : ZEL_WIN_VALUE + value;
+        int left = 0;
+        zel_read_exact_value(value, &left);
         if (left > 14) continue;
         std::printf("%s %d %d\n", game.c_str(), played, left);
         std::fflush(stdout);
@@ -124,7 +125,8 @@ int main(int argc, char **argv) {
             const bool solved = zel_solve_position(played % 2, &value);
             zel_finish_game();
             if (!solved) continue;
-            const int left = value == 0 ? CELLS - played : (value > 0 ? ZEL_WIN_VALUE - value : ZEL_WIN_VALUE + value);
+            int left = 0;
+            if (zel_read_exact_value(value, &left) == ZEL_READ_DRAW) left = CELLS - played;
             for (std::size_t j = 0; j < std::size(classes); ++j) {
                 const Class &d = classes[j];
                 if (played >= d.played_from && played <= d.played_to && left >= d.left_from && left <= d.left_to &&

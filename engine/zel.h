@@ -98,9 +98,10 @@ ZEL_API int zel_read_value(int value, int *amount); /* amount may be null */
  * The poll callback is called every poll interval over the whole solve and
  * zel_stop_search ends it: the values not yet found (the columns not
  * finished, or the position's) are ZEL_COLUMN_NOT_KNOWN and the call
- * returns 0. A board whose width * (height + 1) exceeds 128, or a game in
- * which a line is already completed, is refused at once in the same way:
- * every value that is not a full column ZEL_COLUMN_NOT_KNOWN, and 0.
+ * returns 0. A board whose width * (height + 1) exceeds
+ * ZEL_SOLVER_MAX_BOARD_BITS (128), or a game in which a line is already
+ * completed, is refused at once in the same way: every value that is not a
+ * full column ZEL_COLUMN_NOT_KNOWN, and 0.
  *
  * The solver keeps what it learns in a table of zel_set_solver_memory
  * megabytes (at least 1; 64 unless set), allocated at the first solve and
@@ -132,6 +133,20 @@ ZEL_API int zel_solve_outcome(int player, int *outcome);
 ZEL_API void zel_set_solver_memory(int megabytes);
 ZEL_API void zel_set_solver_threads(int threads);
 ZEL_API long long zel_solver_nodes(void);
+
+/* The largest board the exact solver takes: width * (height + 1) bits. */
+#define ZEL_SOLVER_MAX_BOARD_BITS 128
+
+/* What an exact value means: returns ZEL_READ_WIN or ZEL_READ_LOSS with the
+ * ply d of the completing piece in plies (the move itself being ply 1),
+ * ZEL_READ_DRAW for 0, or ZEL_READ_FULL or ZEL_READ_NOT_KNOWN for a marker
+ * and for any value that is no exact one (plies then 0). Unlike
+ * zel_read_value it reads a win or a loss at any ply of a board the solver
+ * takes, and tells the plies rather than the winner's moves: the winner's
+ * n-th move from here is ply 2n - 1 for the player, 2n for the opponent. */
+#define ZEL_READ_DRAW 5
+
+ZEL_API int zel_read_exact_value(int value, int *plies); /* plies may be null */
 
 /* Opening books: the exact values of every position of one board shape and
  * winning length with at most a number of pieces, in the file format of

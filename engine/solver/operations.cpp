@@ -18,6 +18,7 @@ namespace {
 std::int64_t last_nodes;
 
 enum class Board { REFUSED, SIXTY_FOUR_BITS, ONE_HUNDRED_TWENTY_EIGHT_BITS };
+static_assert(MAX_BOARD_BITS == ZEL_SOLVER_MAX_BOARD_BITS, "zel.h tells callers the solver's own limit");
 
 Board board_kind() {
     const std::int64_t bits = size_product(width, size_sum(height, 1));

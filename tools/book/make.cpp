@@ -113,10 +113,9 @@ std::string open_progress(Progress &progress, const KeyMap<int> &share_index) {
 
 // Converts an engine value (zel.h) of a position with `moves` pieces to the book's scale.
 int book_value(int engine_value, int moves, int cells) {
-    if (engine_value == 0) return 0;
-    const long long plies = ZEL_WIN_VALUE - (engine_value > 0 ? static_cast<long long>(engine_value)
-                                                              : -static_cast<long long>(engine_value));
-    const int completing_piece = moves + static_cast<int>(plies);
+    int plies = 0;
+    if (zel_read_exact_value(engine_value, &plies) == ZEL_READ_DRAW) return 0;
+    const int completing_piece = moves + plies;
     const int value = cells + 1 - completing_piece;
     return engine_value > 0 ? value : -value;
 }

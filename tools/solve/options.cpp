@@ -42,8 +42,9 @@ void parse_board(const std::string &text, Options &options) {
     options.width = std::stoi(parts[1]);
     options.height = std::stoi(parts[2]);
     if (options.width < 1 || options.height < 1) usage_error("--board " + text + ": a board has at least one cell");
-    if (options.width * (options.height + 1) > 128)
-        usage_error("--board " + text + " is too large: width x (height + 1) must be at most 128");
+    if (options.width * (options.height + 1) > ZEL_SOLVER_MAX_BOARD_BITS)
+        usage_error("--board " + text + " is too large: width x (height + 1) must be at most " +
+                    std::to_string(ZEL_SOLVER_MAX_BOARD_BITS));
 }
 
 using tool_cli::whole_number_in;
@@ -79,7 +80,10 @@ Options parse_options(int argc, char **argv) {
         "zel-solve"};
     app.set_version_flag("--version", "zel-solve " + std::to_string(ZEL_VERSION_MAJOR) + "." +
                                           std::to_string(ZEL_VERSION_MINOR) + "." + std::to_string(ZEL_VERSION_PATCH));
-    app.add_option("--board", board, "W columns of H rows, W x (H + 1) at most 128 (default 7x6)")->type_name("WxH");
+    app.add_option(
+           "--board", board,
+           "W columns of H rows, W x (H + 1) at most " + std::to_string(ZEL_SOLVER_MAX_BOARD_BITS) + " (default 7x6)")
+        ->type_name("WxH");
     app.add_option("--num", options.num, "pieces in a row that win (default 4)")
         ->check(whole_number_in(1, std::numeric_limits<int>::max()))
         ->type_name("N");

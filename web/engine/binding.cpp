@@ -166,7 +166,7 @@ int zelweb_solver_takes_board() {
     if (!game_set_up) return 0;
     int width, height;
     zel_game_shape(&width, &height, nullptr);
-    return width * (height + 1) <= 128;
+    return width * (height + 1) <= ZEL_SOLVER_MAX_BOARD_BITS;
 }
 
 int zelweb_choose_perfect_move(int player, int budget_ms, int random) {
@@ -211,14 +211,14 @@ int zelweb_read_amount(int value) {
 }
 
 int zelweb_read_exact_value(int value) {
-    if (value == ZEL_COLUMN_FULL || value == ZEL_COLUMN_NOT_KNOWN) return zel_read_value(value, nullptr);
-    return value > 0 ? ZEL_READ_WIN : value < 0 ? ZEL_READ_LOSS : ZEL_READ_SCORE;
+    const int kind = zel_read_exact_value(value, nullptr);
+    return kind == ZEL_READ_DRAW ? ZEL_READ_SCORE : kind;
 }
 
 int zelweb_read_exact_amount(int value) {
-    if (value == ZEL_COLUMN_FULL || value == ZEL_COLUMN_NOT_KNOWN || value == 0) return 0;
+    int ply = 0;
+    zel_read_exact_value(value, &ply);
     // The player's n-th move is ply 2n - 1, the opponent's ply 2n.
-    const int ply = ZEL_WIN_VALUE - (value > 0 ? value : -value);
     return (ply + 1) / 2;
 }
 

@@ -62,7 +62,7 @@ int zelweb_read_exact_amount(int value);
 // the worker's start; the solver then uses it in every solve of its shape.
 int zelweb_load_book(void);
 // 1 when the game's board is one the exact solver takes (width * (height + 1)
-// at most 128), else 0.
+// at most ZEL_SOLVER_MAX_BOARD_BITS), else 0.
 int zelweb_solver_takes_board(void);
 
 // Plays player's best move with perfect play (the quickest win, else a draw,

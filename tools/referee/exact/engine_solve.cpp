@@ -104,12 +104,15 @@ ColumnValues deepest_search(const Cells &cells, int side, std::chrono::milliseco
 }
 
 int signed_plies(int value) {
-    if (value == 0) return 0;
-    return value > 0 ? ZEL_WIN_VALUE - value : -(ZEL_WIN_VALUE + value);
+    int plies = 0;
+    const int kind = zel_read_exact_value(value, &plies);
+    return kind == ZEL_READ_LOSS ? -plies : plies;
 }
 
-// The mapping is its own inverse.
-int value_of_plies(int plies) { return signed_plies(plies); }
+int value_of_plies(int plies) {
+    if (plies == 0) return 0;
+    return plies > 0 ? ZEL_WIN_VALUE - plies : -(ZEL_WIN_VALUE + plies);
+}
 
 // Ply d is the mover's (d + 1) / 2-th move when odd, the other side's d / 2-th when even.
 int winner_moves(int plies) { return (std::abs(plies) + 1) / 2; }

@@ -1,5 +1,6 @@
 // The value of every column for the player to move: the search of each root
-// move with a full window, so that each value is exact rather than a bound.
+// move with a full window, so that each value is exact rather than a bound;
+// and what a value of the search or of the solver means to a person.
 #include "zel_internal.h"
 
 namespace zel {
@@ -67,5 +68,21 @@ int zel_read_value(int value, int *amount) {
         count = value;
     }
     if (amount) *amount = count;
+    return kind;
+}
+
+int zel_read_exact_value(int value, int *plies) {
+    // A line is completed at ply 1 at the soonest and, on a board the solver
+    // takes, at ply ZEL_SOLVER_MAX_BOARD_BITS at the latest.
+    const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+    const long long d = ZEL_WIN_VALUE - magnitude;
+    int kind = ZEL_READ_NOT_KNOWN;
+    if (value == 0)
+        kind = ZEL_READ_DRAW;
+    else if (value == ZEL_COLUMN_FULL)
+        kind = ZEL_READ_FULL;
+    else if (d >= 1 && d <= ZEL_SOLVER_MAX_BOARD_BITS)
+        kind = value > 0 ? ZEL_READ_WIN : ZEL_READ_LOSS;
+    if (plies) *plies = kind == ZEL_READ_WIN || kind == ZEL_READ_LOSS ? static_cast<int>(d) : 0;
     return kind;
 }

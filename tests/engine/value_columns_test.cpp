@@ -1,6 +1,6 @@
-// The value of every column: exact values, how a person reads them, the
-// stop, and an analysis that leaves the game, the generator and the next
-// move as they were.
+// The value of every column: exact values, how a person reads them (and
+// the solver's values), the stop, and an analysis that leaves the game, the
+// generator and the next move as they were.
 #include <random>
 #include <string>
 #include <vector>
@@ -164,6 +164,39 @@ TEST_F(Hint, EveryValueAndMarkerIsReadForWhatItIs) {
     for (const Case &c : cases) {
         EXPECT_EQ(read(c.value), c.reading) << "value " << c.value;
         EXPECT_EQ(zel_read_value(c.value, nullptr), c.reading.kind) << "value " << c.value;
+    }
+}
+
+// The solver's scale: a win or a loss at any ply of a board it takes, told
+// in plies; a draw; the markers; and what lies on no exact scale.
+TEST(ExactValues, AreReadAsTheOutcomeAndThePlyOfTheCompletingPiece) {
+    struct Case {
+        int value;
+        Reading reading;  // the kind and the plies
+    } cases[] = {
+        {ZEL_WIN_VALUE - 1, {ZEL_READ_WIN, 1}},
+        {ZEL_WIN_VALUE - 2, {ZEL_READ_WIN, 2}},
+        {ZEL_WIN_VALUE - (ZEL_MAX_LEVEL + 1), {ZEL_READ_WIN, ZEL_MAX_LEVEL + 1}},  // beyond any search
+        {ZEL_WIN_VALUE - ZEL_SOLVER_MAX_BOARD_BITS, {ZEL_READ_WIN, ZEL_SOLVER_MAX_BOARD_BITS}},
+        {-(ZEL_WIN_VALUE - 1), {ZEL_READ_LOSS, 1}},
+        {-(ZEL_WIN_VALUE - 42), {ZEL_READ_LOSS, 42}},
+        {-(ZEL_WIN_VALUE - ZEL_SOLVER_MAX_BOARD_BITS), {ZEL_READ_LOSS, ZEL_SOLVER_MAX_BOARD_BITS}},
+        {0, {ZEL_READ_DRAW, 0}},
+        {ZEL_COLUMN_FULL, {ZEL_READ_FULL, 0}},
+        {ZEL_COLUMN_NOT_KNOWN, {ZEL_READ_NOT_KNOWN, 0}},
+        // No board the solver takes has a ply this far, and a heuristic
+        // score or the win value itself is no exact value.
+        {ZEL_WIN_VALUE - ZEL_SOLVER_MAX_BOARD_BITS - 1, {ZEL_READ_NOT_KNOWN, 0}},
+        {-(ZEL_WIN_VALUE - ZEL_SOLVER_MAX_BOARD_BITS - 1), {ZEL_READ_NOT_KNOWN, 0}},
+        {14, {ZEL_READ_NOT_KNOWN, 0}},
+        {-1104, {ZEL_READ_NOT_KNOWN, 0}},
+        {ZEL_WIN_VALUE, {ZEL_READ_NOT_KNOWN, 0}},
+    };
+    for (const Case &c : cases) {
+        Reading reading{-1, -1};
+        reading.kind = zel_read_exact_value(c.value, &reading.amount);
+        EXPECT_EQ(reading, c.reading) << "value " << c.value;
+        EXPECT_EQ(zel_read_exact_value(c.value, nullptr), c.reading.kind) << "value " << c.value;
     }
 }
 
