@@ -50,13 +50,7 @@ inline int static_value(const Scores &scores, int player) {
 }
 
 inline void poll(int at_depth) {
-    if (!poll_callback) return;
-    if (platform::clock_reached(next_poll_time)) {
-        // The deadline moves by whole intervals, so after a stall the callback
-        // catches up one interval per invocation.
-        next_poll_time = poll_deadline_after(next_poll_time);
-        call_poll_callback(at_depth);
-    }
+    if (poll_due()) call_poll_callback(at_depth);
 }
 
 // The search position of `entry`, at base_depth. Pieces fill every column
@@ -210,7 +204,7 @@ int zel_choose_move(int player, int level, int *column, int *row) {
             pop_position();
             break;
         }
-        next_poll_time = poll_deadline_after(platform::clock_ms());
+        start_poll_clock();
         const int value = search_value(p, level, MINUS_INFINITY, -best_value);
         if (value > best_value) {
             best_value = value;

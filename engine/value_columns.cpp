@@ -41,7 +41,7 @@ int zel_value_columns(int player, int level, int *values) {
     move_in_progress = true;
     // One deadline for the whole analysis, not one per column: a callback that
     // counts its calls as a time budget then sees every interval that passes.
-    next_poll_time = poll_deadline_after(platform::clock_ms());
+    start_poll_clock();
     // The most promising columns first, as the search tries them, so that a
     // stop leaves the likeliest moves valued.
     for (int i = 0; i < width; ++i) {

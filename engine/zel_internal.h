@@ -73,6 +73,18 @@ inline std::int32_t poll_deadline_after(std::int32_t time) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(time) + static_cast<std::uint32_t>(poll_interval));
 }
 
+// The first poll comes one interval after a search or a solve starts.
+inline void start_poll_clock() { next_poll_time = poll_deadline_after(platform::clock_ms()); }
+
+// The one rule of the poll, for the search and the solver alike: whether the
+// callback is due now. The deadline then moves by a whole interval, so that
+// after a stall the callback catches up one interval per call.
+inline bool poll_due() {
+    if (!poll_callback || !platform::clock_reached(next_poll_time)) return false;
+    next_poll_time = poll_deadline_after(next_poll_time);
+    return true;
+}
+
 // The band of forced values: a line completed at ply d, at most
 // ZEL_MAX_LEVEL, is worth ZEL_WIN_VALUE - d to its player and the negation
 // to the other. Every heuristic value lies strictly inside, within

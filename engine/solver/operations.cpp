@@ -158,7 +158,7 @@ void begin_solve() {
     move_in_progress = true;
     stopped = false;
     nodes = 0;
-    next_poll_time = poll_deadline_after(platform::clock_ms());
+    start_poll_clock();
 }
 
 void end_solve() {

@@ -90,11 +90,7 @@ void poll(Thread &self) {
     if (self.nodes == helpers_after_nodes && self.shared->start_helpers) self.shared->start_helpers();
 #endif
     if (!poll_callback) return;
-    if (platform::clock_reached(next_poll_time)) {
-        // As in the engine's search: the deadline moves by whole intervals.
-        next_poll_time = poll_deadline_after(next_poll_time);
-        poll_callback();
-    }
+    if (poll_due()) poll_callback();
     if (stop_requested) self.shared->stop.store(true, std::memory_order_relaxed);
 }
 
