@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override { fs::current_path(old_dir_); }
 
-    ScratchDir dir_;
+    TestDir dir_;
     fs::path old_dir_;
 };
 

@@ -119,7 +119,7 @@ public:
     void copy_of(const GameDir &other) const { fs::copy(other.path(), path(), fs::copy_options::recursive); }
 
 private:
-    ScratchDir dir_;
+    TestDir dir_;
 };
 
 // Plays a game up to the program's next move: the program opens as side 1,

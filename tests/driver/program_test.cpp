@@ -45,7 +45,7 @@ struct Game {
 
 Game make_game(const std::vector<int> &columns, std::int32_t side, int width = 7, int height = 6, int num = 4,
                int search_level = 0) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string path = dir / "game";
     zel_reset_engine();
     zel_start_game(width, height, num);
@@ -135,7 +135,7 @@ public:
     }
 
 private:
-    ScratchDir dir_;
+    TestDir dir_;
 };
 
 TEST(Program, OpensTheGameOnAnEmptyBoard) {

@@ -72,7 +72,7 @@ inline RunResult run_traced(const fs::path &dir, const std::vector<std::string> 
                             bool *reached) {
     using namespace traced_run_detail;
     *reached = false;
-    ScratchDir outputs;
+    TestDir outputs;
     const std::string out_path = outputs / "out", err_path = outputs / "err";
     std::vector<char *> argv;
     for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));

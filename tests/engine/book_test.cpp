@@ -165,7 +165,7 @@ TEST_F(BookTest, RefusesAFileThatIsNoWholeBookAndHoldsNone) {
     }
 
     // From a file: the same checks, and one that is not there.
-    ScratchDir dir;
+    TestDir dir;
     write_file(dir / "good.book", std::string(good.begin(), good.end()));
     write_file(dir / "cut.book", std::string(good.begin(), good.end() - 3));
     EXPECT_EQ(zel_load_book((dir / "good.book").c_str()), ZEL_BOOK_LOADED);

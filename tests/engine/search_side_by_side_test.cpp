@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "scratch.h"
-#include "test_support.h"
 
 namespace {
 
@@ -283,7 +283,7 @@ protected:
 TEST_F(SideBySide, EngineSearchMatchesTheCopyingSearch) {
     // Every store syncs its file to the disk, which a memory file system
     // does at no cost.
-    const ScratchDir dir(fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+    const TestDir dir(fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
     const std::string stored_path = dir / "game.dat";
     long stopped = 0, polled = 0;
     for (const Trial &t : trials()) {

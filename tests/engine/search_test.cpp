@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "fixtures.h"
 #include "plain_negamax.h"
-#include "test_support.h"
 
 namespace {
 

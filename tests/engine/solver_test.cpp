@@ -9,10 +9,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fixtures.h"
 #include "scratch.h"
 #include "solver/search.h"
 #include "solver/table.h"
-#include "test_support.h"
 
 namespace {
 
@@ -472,7 +472,7 @@ TEST_F(Solver, TheTableServesLaterGamesOfTheShape) {
 
 TEST_F(Solver, TheGameStaysAsItWas) {
     // The stored game, the generator and the board are those before the solve.
-    ScratchDir dir;
+    TestDir dir;
     zel_start_game(6, 5, 4);
     const int player = play_moves("3344521");
     const std::string before = (dir / "before").string(), after = (dir / "after").string();

@@ -22,8 +22,8 @@
 #include <cstdio>
 
 #include "file_size_limit.h"
+#include "fixtures.h"
 #include "scratch.h"
-#include "test_support.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ protected:
         zel_reset_engine();
     }
 
-    ScratchDir scratch;
+    TestDir scratch;
     const fs::path dir = scratch.path();
     const std::string file = (dir / "game.dat").string();
 };

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "plain_negamax.h"
 #include "scratch.h"
-#include "test_support.h"
 
 namespace {
 
@@ -278,7 +278,7 @@ TEST_F(Hint, AGameStoredAfterAnAnalysisRestores) {
     // only whole positions. The search leaves entries to be completed from
     // the entry below; a later column that needs no search (it completes a
     // line at once, or comes after a stop) replaces that entry.
-    ScratchDir dir;
+    TestDir dir;
     const std::string path = dir / "game.dat";
     struct Case {
         const char *name;

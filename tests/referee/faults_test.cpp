@@ -33,7 +33,7 @@ void expect_whole_records(const std::string &path, std::size_t count) {
 // The referee and mirtal copied into a directory that every user can
 // reach, since the build may be in a home that others cannot read.
 struct ProgramsForNobody {
-    ScratchDir dir;
+    TestDir dir;
     std::string referee = (dir / "referee").string(), mirtal = (dir / "mirtal").string();
     ProgramsForNobody() {
         fs::copy_file(REFEREE_PATH, referee);
@@ -71,7 +71,7 @@ std::vector<std::string> file_size_limit(int bytes) {
 }
 
 TEST(Faults, ARecordThatCannotBeWrittenWholeIsCutBackAndStopsTheMatch) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string record = dir / "games.jsonl";
     struct Case {
         const char *what;
@@ -112,7 +112,7 @@ TEST(Faults, ARecordThatCannotBeWrittenWholeIsCutBackAndStopsTheMatch) {
 }
 
 TEST(Faults, ARecordOnAFullDiskIsCutBack) {
-    ScratchDir dir;
+    TestDir dir;
     const fs::path disk = dir / "disk";
     fs::create_directory(disk);
     const std::string record = (disk / "games.jsonl").string(), copy = dir / "copy.jsonl";
@@ -144,7 +144,7 @@ TEST(Faults, ARecordOnAFullDiskIsCutBack) {
 }
 
 TEST(Faults, ARecordFileThatCannotBeAppendedToIsRefusedAtOnce) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string fifo = dir / "fifo", torn = dir / "torn.jsonl", directory = dir / "directory";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(directory);
@@ -175,7 +175,7 @@ TEST(Faults, ARecordFileThatCannotBeAppendedToIsRefusedAtOnce) {
 }
 
 TEST(Faults, TheRefereesOwnFailuresStopTheMatchAndNoOneForfeits) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string leftmost = script(dir, "leftmost", LEFTMOST);
     // 41 bytes: board.dat, 42 bytes, cannot be written; stdout fits.
     const Match full = referee({leftmost, "random", "--games", "3", "--quiet"}, "", -1, file_size_limit(41));
@@ -213,7 +213,7 @@ TEST(Faults, TheRefereesOwnFailuresStopTheMatchAndNoOneForfeits) {
 }
 
 TEST(Faults, BoardDatIsNeverWrittenThroughALink) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string victim = dir / "victim";
     // The player leaves board.dat as a second name of a file elsewhere.
     const std::string player = script(dir, "player", "ln -f board.dat " + victim + "; " + LEFTMOST);
@@ -262,7 +262,7 @@ TEST(Faults, AMatchOfAnyLengthTakesLittleMemory) {
 }
 
 TEST(Faults, ABookIsReadWholeWhateverItsSize) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string book = dir / "book", record = dir / "games.jsonl";
     write_file(book, std::string(17 << 20, '#') + "\n4321\n");
     const Match match = referee({"random", "random", "--openings", book, "--quiet", "--record", record});
@@ -273,7 +273,7 @@ TEST(Faults, ABookIsReadWholeWhateverItsSize) {
 }
 
 TEST(Faults, BadInputGetsAOneLineRefusal) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string no_interpreter = dir / "no-interpreter", record = dir / "games.jsonl";
     write_file(no_interpreter, "echo a script without its first line\n");
     fs::permissions(no_interpreter, fs::perms::owner_all);
@@ -316,7 +316,7 @@ TEST(Faults, AConstantScoreHasAPointForItsInterval) {
     // Random against itself from the same seed on both sides is still a
     // game; two programs that both play the leftmost column draw nothing, so
     // take the wins of one side: 2 games of one player winning both.
-    ScratchDir dir;
+    TestDir dir;
     const std::string leftmost = script(dir, "leftmost", LEFTMOST);
     const Match match = referee({MIRTAL_PATH, leftmost, "--games", "2", "--quiet"});
     EXPECT_EQ(match.run.status, 0) << match.run.out;
@@ -338,14 +338,14 @@ std::vector<int> processes_with(const std::string &word) {
 
 // Whether the referee runs its players in the sandbox here.
 bool sandbox_runs() {
-    ScratchDir dir;
+    TestDir dir;
     const std::string player = script(dir, "player", "exit 0");
     return referee({player, "random", "--quiet"}).run.err.find("without a sandbox") == std::string::npos;
 }
 
 TEST(Faults, NoProcessOfARunOutlivesItWithOrWithoutTheSandbox) {
     const bool sandbox = sandbox_runs();
-    ScratchDir dir;
+    TestDir dir;
     // Sleeps of a length no other process uses, so that survivors can be found.
     const std::string marker = std::to_string(90000 + getpid() % 10000);
     struct Case {
@@ -375,7 +375,7 @@ TEST(Faults, NoProcessOfARunOutlivesItWithOrWithoutTheSandbox) {
 
 TEST(Faults, ThePlayersAreSealedInTheirSandbox) {
     if (!sandbox_runs()) GTEST_SKIP() << "bwrap cannot run here: the sandbox cannot be tried";
-    ScratchDir dir;
+    TestDir dir;
     const std::string victim = dir / "victim", record = dir / "games.jsonl";
     write_file(victim, "precious");
     struct Case {
@@ -419,7 +419,7 @@ TEST(Faults, ThePlayersAreSealedInTheirSandbox) {
 
 TEST(Faults, AScratchDirectoryIsRemovedWhateverItsPermissions) {
     // As a user without the right to ignore permissions.
-    ScratchDir dir;
+    TestDir dir;
     fs::permissions(dir.path(), fs::perms::all);
     const std::string player = script(dir, "player", "mkdir -p a/b; chmod 000 a/b a .\n" + LEFTMOST);
     fs::permissions(player, fs::perms::all);
@@ -495,7 +495,7 @@ const std::vector<Attack> &attacks() {
 
 TEST(Faults, APlayerGetsNothingOfTheRefereeNorAnyPrivilege) {
     if (!sandbox_runs()) GTEST_SKIP() << "bwrap cannot run here: the sandbox cannot be tried";
-    ScratchDir dir;
+    TestDir dir;
     // A socket of the host's, listening beside the player's program.
     const std::string socket_path = (dir / "socket").string();
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -546,7 +546,7 @@ TEST(Faults, APlayerGetsNothingOfTheRefereeNorAnyPrivilege) {
 
 TEST(Faults, APlayerThatPassesItsBoundsLosesTheGameAndTheMatchGoesOn) {
     if (!sandbox_runs()) GTEST_SKIP() << "bwrap cannot run here: the sandbox cannot be tried";
-    ScratchDir dir;
+    TestDir dir;
     struct Case {
         const char *what;
         std::string script;
@@ -590,7 +590,7 @@ TEST(Faults, APlayerThatPassesItsBoundsLosesTheGameAndTheMatchGoesOn) {
 }
 
 TEST(Faults, NothingAPlayerLeavesInItsDirectoryStopsTheMatch) {
-    ScratchDir dir;
+    TestDir dir;
     // Deeper than the referee's descriptor limit, with permissions taken away on the way.
     const std::string player = script(dir, "player",
                                       "perl -e 'for (1..3000) { mkdir \"d\"; chmod 0300, \".\"; chdir \"d\" or last }'"

@@ -36,7 +36,7 @@ TEST(Games, TheProgramPlaysWholeGamesToTheirEnd) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
+        TestDir dir;
         const std::string record = dir / "games";
         std::vector<std::string> args = c.players;
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -91,7 +91,7 @@ TEST(Referee, NamesTheMoveAndTheReasonOfABadReply) {
         {"printf '\\001' | dd of=board.dat bs=1 seek=31 conv=notrunc 2>/dev/null",
          "new piece in column 4 does not rest on the lowest free cell"},
     };
-    ScratchDir scripts;
+    TestDir scripts;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
         const fs::path script = scripts / "player";
@@ -196,7 +196,7 @@ std::vector<referee::GameRecord> untimed(std::vector<referee::GameRecord> record
 }
 
 TEST(Match, RecordsAndTotalsDoNotDependOnConcurrency) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string leftmost = script(dir, "leftmost", LEFTMOST);
     std::vector<referee::GameRecord> by_concurrency[2];
     std::string totals[2];
@@ -223,7 +223,7 @@ TEST(Match, RecordsAndTotalsDoNotDependOnConcurrency) {
 }
 
 TEST(Match, ReplaysARecordedGameAndChecksIt) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string record = dir / "games.jsonl";
     ASSERT_EQ(referee({"random", "random", "--games", "3", "--quiet", "--record", record}).run.status, 0);
     const std::vector<referee::GameRecord> games = records_of(record);
@@ -250,7 +250,7 @@ TEST(Match, ReplaysARecordedGameAndChecksIt) {
 }
 
 TEST(Match, SequentialTestStopsAtABound) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string leftmost = script(dir, "leftmost", LEFTMOST);
     struct Case {
         std::vector<std::string> players;
@@ -282,7 +282,7 @@ TEST(Match, SequentialTestStopsAtABound) {
 }
 
 TEST(Match, PlaysEachOpeningTwiceWithTheSidesSwapped) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string leftmost = script(dir, "leftmost", LEFTMOST), book = dir / "book", record = dir / "games";
     write_file(book, "4\n# a comment\n35\n");
     const Match match = referee({leftmost, "random", "--openings", book, "--quiet", "--record", record});
@@ -303,7 +303,7 @@ TEST(Match, PlaysEachOpeningTwiceWithTheSidesSwapped) {
 TEST(Match, TheProgramPlaysFromEveryOpeningOfABook) {
     // Openings of 1 to 4 moves: each side of the program comes into games
     // that it did not open, in a scratch directory of its own.
-    ScratchDir dir;
+    TestDir dir;
     const std::string book = dir / "book", record = dir / "games";
     write_file(book, "4\n44\n453\n4536\n");
     struct Case {
@@ -332,7 +332,7 @@ TEST(Match, TheProgramPlaysFromEveryOpeningOfABook) {
 }
 
 TEST(Match, ThreePlayersPlayARoundRobinWithACrosstable) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string leftmost = script(dir, "leftmost", LEFTMOST), record = dir / "games";
     const Match match = referee({leftmost, "random", MIRTAL_PATH, "--games", "2", "--quiet", "--record", record});
     EXPECT_EQ(match.run.status, 0) << match.run.err;
@@ -377,7 +377,7 @@ TEST(Progress, ATerminalSeesOneLineUpdatedInPlace) {
         char buffer[4096];
         for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
     });
-    ScratchDir dir;
+    TestDir dir;
     const std::string slow = script(dir, "slow", "sleep 0.1\n" + LEFTMOST);
     // Without the sandbox, whose note where bwrap cannot run would come first.
     const Match match = referee({slow, "random", "--games", "2", "--quiet", "--no-sandbox"}, "", side);
@@ -407,7 +407,7 @@ TEST(Progress, PlainLinesWhenStandardErrorIsNoTerminal) {
 }
 
 TEST(HostilePlayers, ForfeitWithTheReasonAndHarmNothing) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string victim = dir / "victim";
     write_file(victim, "precious");
     struct Case {
@@ -446,7 +446,7 @@ TEST(HostilePlayers, ForfeitWithTheReasonAndHarmNothing) {
 }
 
 TEST(HostilePlayers, NoProcessOutlivesItsGame) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string pids = dir / "pids";
     // Every run first looks for the children that earlier runs left, even as
     // zombies, while the match goes on, and names one it finds on stdout.
@@ -479,7 +479,7 @@ TEST(HostilePlayers, NoProcessOutlivesItsGame) {
 }
 
 TEST(HostilePlayers, ASignalStopsEveryGameButTheSummaryAndRecordsRemain) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string count = dir / "count", referee_pid = dir / "referee", sleepers = dir / "sleepers",
                       record = dir / "games";
     // The leftmost player against itself: X completes the bottom row in move
@@ -535,7 +535,7 @@ std::string without_shards(std::vector<referee::GameRecord> records) {
 }
 
 TEST(Shards, TogetherTheyPlayTheMatchOfOneRefereeAndMergeToItsReport) {
-    ScratchDir dir, shards;
+    TestDir dir, shards;
     const std::vector<std::string> match = {"random", "random", "random", "--games", "9", "--seed", "4", "--quiet"};
     const auto with = [&](std::vector<std::string> more) {
         more.insert(more.begin(), match.begin(), match.end());
@@ -589,7 +589,7 @@ TEST(Shards, TogetherTheyPlayTheMatchOfOneRefereeAndMergeToItsReport) {
 // Runs the follower while the lines arrive in the shards' directory a few at
 // a time, the last line of each lot cut in two across the follower's reads,
 // and a second file appears on the way.
-Match follow_while_written(const std::vector<std::string> &args, const std::string &lines, const ScratchDir &shards) {
+Match follow_while_written(const std::vector<std::string> &args, const std::string &lines, const TestDir &shards) {
     Match followed;
     std::atomic<bool> done = false;
     std::thread follower([&] {
@@ -628,7 +628,7 @@ TEST(Shards, FollowingTheirGrowingFilesStopsWhereOneRefereeWould) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchDir dir, shards;
+        TestDir dir, shards;
         std::vector<std::string> match = {"random", "random", "--games", c.games, "--seed", "9", "--quiet"};
         const std::string all = dir / "all.jsonl";
         std::vector<std::string> play_all = match;
@@ -658,7 +658,7 @@ TEST(Shards, FollowingTheirGrowingFilesStopsWhereOneRefereeWould) {
 }
 
 TEST(Shards, AMergesExitStatusIsTheSequentialTestsDecision) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string record = dir / "games.jsonl";
     const std::vector<std::string> match = {"random", "random", "--games", "60", "--quiet"};
     std::vector<std::string> play = match;
@@ -686,7 +686,7 @@ TEST(Shards, AMergesExitStatusIsTheSequentialTestsDecision) {
 }
 
 TEST(Referee, FailsWithTheSystemsReasonWhenItCannotReadOrWrite) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string record = dir / "games.jsonl";
     ASSERT_EQ(referee({"random", "random", "--games", "2", "--quiet", "--record", record}).run.status, 0);
     const std::vector<std::string> full_output = {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"},

@@ -42,7 +42,7 @@ TEST(RefereeRules, AnOpeningMustLeaveTheGameOpen) {
 }
 
 TEST(RefereeRules, ReadsABookOfOpenings) {
-    ::ScratchDir dir;
+    TestDir dir;
     const std::string path = dir / "book";
     write_file(path, "# two openings\n44\n\n  35 \r\n");
     std::string problem;

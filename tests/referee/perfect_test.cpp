@@ -42,7 +42,7 @@ TEST(PerfectPlayer, PlaysTheBestResultAndTheBestDistanceFromKnownPositions) {
 
 TEST(LongGames, PerfectPlaysFromItsBookThenSolvesAndWinsOnEitherSide) {
     // On the empty board only the centre column wins; later moves are solved live.
-    ScratchDir dir;
+    TestDir dir;
     const std::string records = (dir / "games.jsonl").string();
     const Match match = referee({"perfect", "random", "--games", "2", "--quiet", "--record", records});
     EXPECT_EQ(match.run.status, 0) << match.run.err;
@@ -54,7 +54,7 @@ TEST(LongGames, PerfectPlaysFromItsBookThenSolvesAndWinsOnEitherSide) {
 
 TEST(PerfectPlayer, DrawsEqualColumnsAtRandomFromTheSeedAndTheGame) {
     // X wins at ply 9 with column 1, 5 or 6, and with no other.
-    ScratchDir dir;
+    TestDir dir;
     const std::string records = (dir / "games.jsonl").string();
     const Match match = referee({"perfect", "random", "--opening", "214677454114757442122267", "--games", "8",
                                  "--concurrency", "2", "--quiet", "--record", records});
@@ -87,7 +87,7 @@ TEST(PerfectPlayer, SaysWhenTheTimeoutCutsItsSolveShort) {
 TEST(PerfectPlayer, ItsSolverProcessEndsWithTheMatch) {
     // The program writes the referee's id (its runner's parent's) and hangs
     // while perfect's solver process waits for its next position.
-    ScratchDir dir;
+    TestDir dir;
     const std::string referee_pid = dir / "referee";
     const std::string hanging =
         script(dir, "hanging", "awk '{print $4}' /proc/$PPID/stat > " + referee_pid + "; exec sleep 600");
@@ -128,7 +128,7 @@ TEST(Adjudication, EndsTheGameWithTheResultOfPerfectPlay) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.opening);
-        ScratchDir dir;
+        TestDir dir;
         const std::string records = (dir / "games.jsonl").string();
         const Match match =
             referee({"random", "random", "--opening", c.opening, "--adjudicate", "5", "--record", records});
@@ -156,7 +156,7 @@ TEST(Adjudication, IsOffByDefaultAndGoesOnWhileTheSolverHasNoAnswer) {
 }
 
 TEST(Analysis, NamesEveryMoveThatThrewAwaySomeOfThePositionsValue) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string records = (dir / "games.jsonl").string();
     // From the drawn position: X keeps the draw with 4, then the game goes on
     // with both sides' moves judged; the last move wins the game.

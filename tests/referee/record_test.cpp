@@ -141,7 +141,7 @@ TEST(RefereeRecord, ReplayShowsTheBoardAfterEveryMove) {
 }
 
 TEST(RefereeRecord, ReadsAFileOfRecords) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string path = dir / "games.jsonl";
     const GameRecord first = record("", "1212121", "1-0", "four in a row"),
                      second = record("", "1", "0-1", "timeout", "x");
@@ -159,7 +159,7 @@ TEST(RefereeRecord, ReadsAFileOfRecords) {
 }
 
 TEST(RefereeRecord, AppendsEveryGameToTheFile) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string path = dir / "games.jsonl";
     write_file(path, "earlier line\n");
     const GameRecord game = record("", "1", "0-1", "timeout", "x");

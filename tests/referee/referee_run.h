@@ -30,22 +30,19 @@ struct Match {
 // `timeout`: seconds after which the referee is killed.
 Match referee(const std::vector<std::string> &args, const std::string &input = "", int stderr_fd = -1,
               const std::vector<std::string> &wrapper = {}, double timeout = std::numeric_limits<double>::infinity()) {
-    ScratchDir dir, tmp;
-    referee::ProcessSetup setup;
-    setup.argv = wrapper;
+    TestDir dir, tmp;
+    std::vector<std::string> command = wrapper;
     for (const std::string &arg :
          {std::string("/usr/bin/env"), "TMPDIR=" + tmp.path().string(), std::string(REFEREE_PATH)})
-        setup.argv.push_back(arg);
-    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
-    setup.dir_path = dir.path().string();
-    setup.input = input;
-    setup.output_limit = std::size_t{1} << 30;
-    setup.stderr_fd = stderr_fd;
-    setup.timeout = timeout;
-    const referee::ProcessOutcome outcome = referee::run_process(setup);
+        command.push_back(arg);
+    command.insert(command.end(), args.begin(), args.end());
+    RunOptions options;
+    options.input = input;
+    options.stderr_fd = stderr_fd;
+    options.timeout_seconds = timeout;
     Match match;
-    match.run = {outcome.shell_status(), outcome.out, outcome.err};
-    match.max_rss_kb = outcome.max_rss_kb;
+    match.run = run_program(dir.path(), command, options);
+    match.max_rss_kb = match.run.max_rss_kb;
     EXPECT_TRUE(fs::is_empty(tmp.path())) << "a scratch directory is left";
     const std::size_t result = match.run.out.find("result: ");
     if (result != std::string::npos)
@@ -56,7 +53,7 @@ Match referee(const std::vector<std::string> &args, const std::string &input = "
 }
 
 // A player that is a shell script.
-[[maybe_unused]] std::string script(const ScratchDir &dir, const std::string &name, const std::string &body) {
+[[maybe_unused]] std::string script(const TestDir &dir, const std::string &name, const std::string &body) {
     const fs::path path = dir / name;
     write_file(path, "#!/bin/sh\n" + body + "\n");
     fs::permissions(path, fs::perms::owner_all);

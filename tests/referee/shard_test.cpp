@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -19,8 +20,6 @@
 namespace {
 
 using namespace referee;
-// The tests' scratch directory, not the referee's of the same name.
-using ::ScratchDir;
 
 TEST(RefereeShards, ReadsKOfN) {
     struct Case {
@@ -96,7 +95,7 @@ PlayedMatch play(std::vector<Player> players, int games_per_pairing, const std::
     settings.paired = openings.size() > 1;
     settings.schedule = Schedule(pairs_of(settings.pairings), games_per_pairing, openings);
     settings.sprt = SprtTest{-20, 20, 0.05, 0.05};
-    ::ScratchDir root;
+    TestDir root;
     Console console(false);
     // Every player plays at random here, whatever it is named as.
     std::vector<Player> random(settings.players.size(), Player{"random", PlayerKind::random, ""});
@@ -123,7 +122,7 @@ std::string single_referee_report(const PlayedMatch &match) {
 }
 
 // The records of each shard in a file of its own, in an order of their own.
-std::vector<std::string> shard_files(const PlayedMatch &match, int count, const ::ScratchDir &dir) {
+std::vector<std::string> shard_files(const PlayedMatch &match, int count, const TestDir &dir) {
     std::vector<std::string> files, contents(static_cast<std::size_t>(count));
     std::vector<GameRecord> shuffled = match.records;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(count));
@@ -173,7 +172,7 @@ TEST(RefereeMerge, ShardsGiveTheReportOfOneRefereeOverTheSameGames) {
         const std::string expected = single_referee_report(c.match);
         ASSERT_NE(expected.find("sprt: LLR "), std::string::npos) << expected;
         for (int count : {1, 3, 8}) {
-            ::ScratchDir dir;
+            TestDir dir;
             EXPECT_EQ(merged_report(c.match.settings, shard_files(c.match, count, dir), nullptr), expected)
                 << count << " shards";
         }
@@ -182,7 +181,7 @@ TEST(RefereeMerge, ShardsGiveTheReportOfOneRefereeOverTheSameGames) {
 
 TEST(RefereeMerge, AShardRunAgainCountsOnce) {
     const PlayedMatch match = play({program("new"), program("old")}, 30, {{3}, {2, 4}});
-    ::ScratchDir dir;
+    TestDir dir;
     std::vector<std::string> files = shard_files(match, 4, dir);
     // Shard 2 played again, and one game of shard 3 written twice in its file.
     const std::string again = dir / "shard-2-again.jsonl";
@@ -230,7 +229,7 @@ TEST(RefereeMerge, RefusesALineThatIsNoRecordOfTheMatchWithItsFileAndLine) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.second_line);
-        ::ScratchDir dir;
+        TestDir dir;
         const std::string path = dir / "shard.jsonl";
         write_file(path, good + c.second_line + "\n" + good);
         std::vector<SourceLine> lines;
@@ -245,7 +244,7 @@ TEST(RefereeMerge, RefusesALineThatIsNoRecordOfTheMatchWithItsFileAndLine) {
 }
 
 TEST(RefereeMerge, AGrowingFileGivesWholeLinesAsTheyAreWritten) {
-    ::ScratchDir dir;
+    TestDir dir;
     const std::string path = dir / "shard.jsonl";
     GrowingFile file(path);
     std::vector<SourceLine> lines;
@@ -274,7 +273,7 @@ TEST(RefereeMerge, AGrowingFileGivesWholeLinesAsTheyAreWritten) {
 }
 
 TEST(RefereeMerge, ADirectoryGivesItsRecordFilesInNameOrder) {
-    ::ScratchDir dir;
+    TestDir dir;
     for (const char *name : {"shard-2.jsonl", "shard-10.jsonl", "shard-1.jsonl", "shard-1.out", "notes"})
         write_file(dir / name, "");
     std::string problem;

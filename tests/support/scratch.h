@@ -1,37 +1,23 @@
-// Scratch directories, file contents and program runs for the tests of the
-// engine, the program and the referee. Reading a file and running a program
-// are the referee's own.
+// What the tests share: fresh directories, whole files, and running a
+// program to its end with its output; the tests' own, apart from the code
+// they test.
 #pragma once
 
-#include <stdlib.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "referee/process.h"
-
 namespace fs = std::filesystem;
 
-using referee::read_file;
-
 // A fresh directory, removed with everything in it (links are not followed).
-class ScratchDir {
+class TestDir {
 public:
-    explicit ScratchDir(const fs::path &base = fs::temp_directory_path()) {
-        std::string name = (base / "mirtal-test.XXXXXX").string();
-        if (!mkdtemp(name.data())) std::abort();
-        path_ = name;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
+    explicit TestDir(const fs::path &base = fs::temp_directory_path());
+    ~TestDir();
+    TestDir(const TestDir &) = delete;
+    TestDir &operator=(const TestDir &) = delete;
 
     const fs::path &path() const { return path_; }
     fs::path operator/(const std::string &name) const { return path_ / name; }
@@ -40,29 +26,30 @@ private:
     fs::path path_;
 };
 
-inline void write_file(const fs::path &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+// The whole file, or nullopt when it cannot be opened or read.
+std::optional<std::string> read_file(const fs::path &path);
+void write_file(const fs::path &path, const std::string &bytes);
 
 struct RunResult {
-    int status;       // the exit status, or 128 + the signal that ended the process
-    std::string out;  // what it wrote on stdout
-    std::string err;  // and on stderr
+    int status;           // the exit status, or 128 + the signal that ended the process; -1 when none
+    std::string out;      // what it wrote on stdout
+    std::string err;      // and on stderr
+    long max_rss_kb = 0;  // its largest resident set
     std::string printed() const { return out + err; }
 };
 
-// Runs args[0] with the arguments in the directory, `input` on stdin, and
-// waits. `in_child` (async-signal-safe calls only) runs in the child before exec.
+struct RunOptions {
+    std::string input;             // its stdin
+    void (*in_child)() = nullptr;  // async-signal-safe calls only, run in the child just before exec
+    int stderr_fd = -1;            // when set, its stderr instead of a captured pipe
+    double timeout_seconds = std::numeric_limits<double>::infinity();  // then it is killed, status -1
+};
+
+// Runs args[0] with the arguments in `dir`, in a process group of its own,
+// and waits for it to end; then every process left in the group is killed.
+RunResult run_program(const fs::path &dir, const std::vector<std::string> &args, const RunOptions &options = {});
+
 inline RunResult run_in(const fs::path &dir, const std::vector<std::string> &args, void (*in_child)() = nullptr,
                         const std::string &input = "") {
-    referee::ProcessSetup setup;
-    setup.argv = args;
-    setup.dir_path = dir.string();
-    setup.input = input;
-    setup.output_limit = std::size_t{1} << 30;
-    setup.in_child = in_child;
-    const referee::ProcessOutcome outcome = referee::run_process(setup);
-    if (!outcome.start_failure.empty()) return {-1, "", outcome.start_failure};
-    return {outcome.shell_status(), outcome.out, outcome.err};
+    return run_program(dir, args, {input, in_child});
 }

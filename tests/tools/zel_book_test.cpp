@@ -11,7 +11,7 @@
 
 namespace {
 
-RunResult book_tool(const ScratchDir &dir, const std::vector<std::string> &options) {
+RunResult book_tool(const TestDir &dir, const std::vector<std::string> &options) {
     std::vector<std::string> args{ZEL_BOOK_PATH};
     args.insert(args.end(), options.begin(), options.end());
     return run_in(dir.path(), args);
@@ -27,7 +27,7 @@ std::vector<std::string> with(std::vector<std::string> first, const std::vector<
 std::string bytes_of(const std::vector<unsigned char> &bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST(BookTool, ShardsMergeIntoTheBookOfOneRunThatFreshSolvesAgreeWith) {
-    ScratchDir dir;
+    TestDir dir;
     const RunResult one = book_tool(dir, with({"make"}, with(SMALL, {"--processes", "3", "--out", "one.book"})));
     ASSERT_EQ(one.status, 0) << one.printed();
     EXPECT_NE(one.out.find("positions a second"), std::string::npos) << one.out;
@@ -57,7 +57,7 @@ TEST(BookTool, ShardsMergeIntoTheBookOfOneRunThatFreshSolvesAgreeWith) {
 }
 
 TEST(BookTool, GoesOnAfterAStopKeepingWhatWasSolved) {
-    ScratchDir dir;
+    TestDir dir;
     ASSERT_EQ(book_tool(dir, with({"make"}, with(SMALL, {"--shard", "1/1", "--out", "all"}))).status, 0);
     ASSERT_EQ(book_tool(dir, with({"merge", "--out", "reference.book"}, {"all"})).status, 0);
     std::string problem;
@@ -99,7 +99,7 @@ TEST(BookTool, GoesOnAfterAStopKeepingWhatWasSolved) {
 }
 
 TEST(BookTool, MergesOnlyEveryShardOfOneBookEachWhole) {
-    ScratchDir dir;
+    TestDir dir;
     for (const char *shard : {"1/2", "2/2"})
         ASSERT_EQ(book_tool(dir, with({"make"}, with(SMALL, {"--shard", shard, "--out", std::string("s") + shard[0]})))
                       .status,
@@ -147,7 +147,7 @@ TEST(BookTool, MergesOnlyEveryShardOfOneBookEachWhole) {
 }
 
 TEST(BookTool, CheckFindsAValueTheSolverDoesNotAndAMissingPosition) {
-    ScratchDir dir;
+    TestDir dir;
     ASSERT_EQ(book_tool(dir, {"make", "--board", "4x4", "--num", "3", "--depth", "3", "--out", "good.book"}).status, 0);
     std::string problem;
     auto book = book_maker::read_book_file((dir / "good.book").string(), problem);
@@ -172,7 +172,7 @@ TEST(BookTool, CheckFindsAValueTheSolverDoesNotAndAMissingPosition) {
 }
 
 TEST(BookTool, RefusesACommandLineOrAFileItCannotUse) {
-    ScratchDir dir;
+    TestDir dir;
     write_file(dir / "taken", "not a book");
     struct Case {
         std::vector<std::string> args;
@@ -208,7 +208,7 @@ TEST(BookTool, RefusesACommandLineOrAFileItCannotUse) {
 }
 
 TEST(BookTool, FailsWhenItsReportCannotBeWritten) {
-    ScratchDir dir;
+    TestDir dir;
     const std::string command = std::string(ZEL_BOOK_PATH) + " make --board 4x4 --depth 3 --out small.book >/dev/full";
     const RunResult result = run_in(dir.path(), {"/bin/sh", "-c", command});
     EXPECT_EQ(result.status, 1);

@@ -13,7 +13,7 @@
 namespace {
 
 RunResult solve(const std::vector<std::string> &options, const std::string &input) {
-    ScratchDir dir;
+    TestDir dir;
     std::vector<std::string> args{ZEL_SOLVE_PATH};
     args.insert(args.end(), options.begin(), options.end());
     return run_in(dir.path(), args, nullptr, input);
@@ -79,7 +79,7 @@ TEST(SolveTool, TimesEachSolve) {
 }
 
 TEST(SolveTool, AnswersFromABookWhatItWouldSolve) {
-    ScratchDir dir;
+    TestDir dir;
     const RunResult made =
         run_in(dir.path(), {ZEL_BOOK_PATH, "make", "--board", "5x4", "--depth", "4", "--out", "5x4.book"});
     ASSERT_EQ(made.status, 0) << made.printed();
@@ -173,7 +173,7 @@ TEST(SolveTool, FailsWithTheSystemsReasonWhenItCannotReadOrWrite) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchDir dir;
+        TestDir dir;
         std::vector<std::string> args{"/bin/sh", "-c", std::string("exec \"$@\" ") + c.redirection, "sh"};
         args.insert(args.end(), c.program.begin(), c.program.end());
         const RunResult result = run_in(dir.path(), args, nullptr, c.input);
@@ -190,7 +190,7 @@ TEST(SolveTool, SaysWhatItExpectsAtATerminal) {
     int terminal = -1;
     ASSERT_EQ(openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(write(terminal, "4433\n\x04", 6), 6);  // a line, then Ctrl-D
-    ScratchDir dir;
+    TestDir dir;
     const RunResult result = run_in(dir.path(), {ZEL_SOLVE_PATH}, input_from_terminal);
     close(terminal_side);
     close(terminal);
