@@ -15,6 +15,7 @@
 #include <limits>
 #include <regex>
 
+#include "cli/parse.h"
 #include "cli/whole_number.h"
 
 namespace solve {
@@ -99,19 +100,7 @@ Options parse_options(int argc, char **argv) {
                    "threads of the solver (default: the processors this process may run on)")
         ->check(whole_number_in(1, 1024))
         ->type_name("N");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &) {
-        print_and_exit(app.help() + HELP_END);
-    } catch (const CLI::CallForVersion &version) {
-        print_and_exit(version.what() + std::string("\n"));
-    } catch (const CLI::ArgumentMismatch &error) {
-        // "--memory: 1 required MB missing" in the parser's words.
-        const std::string what = error.what();
-        usage_error(what.substr(0, what.find(':')) + ": its value is missing");
-    } catch (const CLI::ParseError &error) {
-        usage_error(error.what());
-    }
+    tool_cli::parse_or_exit(app, argc, argv, HELP_END, print_and_exit, usage_error);
     parse_board(board, options);
     if (options.weak && options.columns) usage_error("--weak and --columns do not go together");
     return options;
