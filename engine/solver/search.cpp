@@ -308,6 +308,10 @@ int search_root(Thread &self, const P &position, Goal goal) {
         return (k - moves) % 2 == (value > 0 ? 1 : 0);
     };
     bool first = true;
+    // Whether the last probe asked who wins and found a win sooner than
+    // the last piece: the bound it returned is then often the value (on the
+    // empty board it is), which the next probe asks first.
+    bool win_bound_found = false;
     while (lowest < highest) {
         while (!can_be(lowest)) ++lowest;
         while (!can_be(highest)) --highest;
@@ -323,11 +327,14 @@ int search_root(Thread &self, const P &position, Goal goal) {
             probe_value = lowest / 2;
         else if (probe_value >= 0 && highest / 2 > probe_value)
             probe_value = highest / 2;
+        if (win_bound_found) probe_value = lowest;
+        win_bound_found = first && probe_value == 0;
         first = false;
         // Is the value above probe_value?
         const int value =
             negamax<Shared>(self, position, probe_value, probe_value + 1, position.opponent_winning_cells());
         if (self.stopping()) return 0;
+        win_bound_found = win_bound_found && value > 1;
         if (value <= probe_value)
             highest = value;
         else
