@@ -134,6 +134,65 @@ private:
     std::uint64_t hash_;
 };
 
+// Starts reading the entries of the candidates' positions into the cache,
+// and keeps their keys, by column.
+template <class P, class Word>
+void prefetch_children(const P &position, Word candidates, const Table &children_table, Word child_keys[]) {
+    for (int column = 0; column < shape<Word>.width; ++column)
+        if (const Word cell = candidates & P::column_mask(column)) {
+            child_keys[column] = position.after(column, cell).key();
+            prefetch(children_table, child_keys[column]);
+        }
+}
+
+// The leftmost column of the moves in `cells`, of which there is one at least.
+template <class P, class Word>
+int lowest_column(Word cells) {
+    int column = 0;
+    while (!(cells & P::column_mask(column))) ++column;
+    return column;
+}
+
+// What settles the window before any move is searched: the pieces left,
+// the lines still open. Narrows `window` as it goes; the value to return
+// once it closes.
+template <class P, class Word>
+std::optional<int> settled_unsearched(const P &position, Word candidates, int empty_cells, Window &window) {
+    // No line is completed by the opponent's next piece, nor by this one.
+    if (window.at_least(-(empty_cells - 3))) return window.alpha;
+    if (window.at_most(empty_cells - 2)) return window.beta;
+    // A side without a line left open cannot win.
+    if (window.beta > 0 && !position.own_line_open() && window.at_most(0)) return window.beta;
+    if (window.alpha < 0 && !position.opponent_line_open() && window.at_least(0)) return window.alpha;
+    // The bound from answering in the same column is 0 or 1.
+    if (window.beta <= 1 && window.at_least(position.follow_up_bound(candidates))) return window.alpha;
+    return std::nullopt;
+}
+
+// What the main table knows of a node's children before any is searched.
+struct ChildrenKnown {
+    int refuting = -1;  // the index of a move known to refute the node, if any
+    int refuting_value = 0;
+    bool no_better[MAX_COLUMNS] = {};  // by index: known to give at most alpha
+    int best = NO_LOWER_BOUND;         // the most those moves give
+};
+
+template <bool Shared, class Word>
+ChildrenKnown read_children(const MoveOrder<Word> &order, const Word child_keys[], const Window &window) {
+    ChildrenKnown known;
+    for (int i = 0; i < order.count; ++i) {
+        const Known child = probe<Shared>(table, child_keys[order.moves[i].column]);
+        if (-child.upper >= window.beta) {
+            known.refuting = i;
+            known.refuting_value = -child.upper;
+            return known;
+        }
+        known.no_better[i] = -child.lower <= window.alpha;
+        if (known.no_better[i]) known.best = std::max(known.best, -child.lower);
+    }
+    return known;
+}
+
 // The value of `position` for the side to move when it lies in (alpha,
 // beta); otherwise an upper bound at most alpha or a lower bound at least
 // beta. The side to move cannot complete a line at once, which the caller
@@ -165,32 +224,19 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     const bool forced = !(candidates & (candidates - 1));
     Word child_keys[MAX_COLUMNS];  // by column, for the candidates
     if (children_in_main_table || (children_table && PREFETCH_WORKS))
-        for (int column = 0; column < width; ++column)
-            if (const Word cell = candidates & P::column_mask(column)) {
-                child_keys[column] = position.after(column, cell).key();
-                prefetch(*children_table, child_keys[column]);
-            }
+        prefetch_children(position, candidates, *children_table, child_keys);
     // With two pieces left and a move that loses at once ruled out, nobody
     // completes a line any more.
     if (empty_cells <= 2) return 0;
 
     Window window{alpha, beta};
-    // No line is completed by the opponent's next piece, nor by this one.
-    if (window.at_least(-(empty_cells - 3))) return window.alpha;
-    if (window.at_most(empty_cells - 2)) return window.beta;
-    // A side without a line left open cannot win.
-    if (window.beta > 0 && !position.own_line_open() && window.at_most(0)) return window.beta;
-    if (window.alpha < 0 && !position.opponent_line_open() && window.at_least(0)) return window.alpha;
-    // The bound from answering in the same column is 0 or 1.
-    if (window.beta <= 1 && window.at_least(position.follow_up_bound(candidates))) return window.alpha;
+    if (const auto settled = settled_unsearched(position, candidates, empty_cells, window)) return *settled;
 
     // A forced move is played without the table: its child keeps the
     // bounds that matter, and the probe and the store cost more than they
     // save (measured on 7 x 6).
     if (forced) {
-        int column = 0;
-        while (!(candidates & P::column_mask(column))) ++column;
-        const P child = position.after(column, candidates);
+        const P child = position.after(lowest_column<P>(candidates), candidates);
         return -negamax<Shared>(self, child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
@@ -216,15 +262,14 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     // `best`: the most any move can give, as far as searched; what fails
     // low returns and stores that rather than alpha, a tighter bound for
     // the later windows on the same position.
-    int best = NO_LOWER_BOUND;
-    bool known_no_better[MAX_COLUMNS] = {};
-    if (children_in_main_table)
-        for (int i = 0; i < order.count; ++i) {
-            const Known child = probe<Shared>(table, child_keys[order.moves[i].column]);
-            if (-child.upper >= window.beta) return refuted_by(-child.upper, order.moves[i].column);
-            known_no_better[i] = -child.lower <= window.alpha;
-            if (known_no_better[i]) best = std::max(best, -child.lower);
-        }
+    ChildrenKnown known_children;
+    if (children_in_main_table) {
+        known_children = read_children<Shared>(order, child_keys, window);
+        if (known_children.refuting >= 0)
+            return refuted_by(known_children.refuting_value, order.moves[known_children.refuting].column);
+    }
+    int best = known_children.best;
+    const bool *const known_no_better = known_children.no_better;
     // With threads, a move another thread is searching waits for the end
     // (except the first, which all of them search: most nodes end with it).
     const bool defer = Shared && empty_cells >= DEFER_FROM;
