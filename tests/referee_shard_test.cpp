@@ -9,10 +9,10 @@
 #include <random>
 #include <set>
 
-#include "referee/board.h"
-#include "referee/merge.h"
-#include "referee/report.h"
-#include "referee/shard.h"
+#include "referee/match/shard.h"
+#include "referee/merge/merge.h"
+#include "referee/rules/board.h"
+#include "referee/scoreboard/report.h"
 #include "referee_schedule.h"
 #include "scratch.h"
 

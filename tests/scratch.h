@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "referee/process.h"
+#include "referee/process/process.h"
 
 namespace fs = std::filesystem;
 

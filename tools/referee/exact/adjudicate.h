@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../board.h"
+#include "referee/rules/board.h"
 #include "solver_pool.h"
 
 namespace referee {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <vector>
 
-#include "../text.h"
 #include "book.h"
+#include "referee/types/text.h"
 #include "zel.h"
 
 namespace referee {

@@ -1,0 +1,65 @@
+// One game between two players, each program in a scratch directory of its
+// own that is removed when the game ends, and run by a runner of its own.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "referee/exact/solver_pool.h"
+#include "referee/players/players.h"
+#include "referee/process/bubblewrap.h"
+#include "referee/process/runner.h"
+#include "referee/process/scratch.h"
+#include "referee/records/record.h"
+#include "referee/terminal/console.h"
+#include "referee/types/game_setup.h"
+
+namespace referee {
+
+struct GameContext {
+    const std::vector<Player> &players;
+    std::filesystem::path scratch_root;  // the games' directories are made in it
+    unsigned seed = 1;
+    double timeout = 30;
+    bool quiet = false;  // only the result, not the board after every move
+    bool live = true;    // print as the game goes; otherwise all at its end
+    int stop_fd = -1;    // readable once the match stops
+    Console &console;
+    std::string referee_program;           // started as each program's runner
+    std::optional<SandboxLayout> sandbox;  // where bwrap runs and the sandbox is on
+    SolverPool *solvers = nullptr;         // one solver process per worker, for `perfect` and adjudication
+    double adjudicate = 0;                 // the solver's seconds on the position after each move; 0: off
+    GroupRoots groups = {};                // where the seats' control groups are made, when usable
+};
+
+// A worker's place for one program: a runner, kept from game to game, and a
+// scratch directory, new for each game. A seat serves one player
+// only, so that nothing a player leaves in its sandbox meets another.
+struct Seat {
+    int player = -1;  // whose seat it is; -1 before its first game
+    std::optional<ScratchDir> dir;
+    std::optional<Runner> runner;
+};
+
+// The two seats of one worker, made when its first game needs them and
+// handed to another player when a game has neither of theirs.
+struct Seats {
+    int worker = 0;
+    std::array<Seat, 2> seats;
+};
+
+enum class GameEnd { finished, abandoned, stopped };
+
+struct GameOutcome {
+    GameEnd end = GameEnd::finished;
+    GameRecord record;    // complete when finished
+    std::string problem;  // why a game could not be set up (it then stops the match)
+    std::string text;     // what is left to print about a finished game: its end, at least
+};
+
+GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats &seats);
+
+}  // namespace referee
