@@ -20,6 +20,7 @@
 
 #include "referee/process/capture.h"
 #include "referee/process/retry_fork.h"
+#include "referee/process/watch.h"
 
 namespace referee {
 
@@ -78,34 +79,80 @@ int kill_group_and_reap(pid_t pid, long &max_rss_kb) {
     return status;
 }
 
+// What the child is given: everything made before the fork, since in a
+// process with threads the child may only make async-signal-safe calls.
+struct ChildStart {
+    std::vector<char *> argv;
+    std::string cannot_run;  // the start of the message when the exec fails
+    Fd input, own_dir;
+    int dir = -1;
+    Fd out_write, err_write;
+    sigset_t no_signals{};
+};
+
+// The child's descriptors, pipes and directory; empty on success, else why not.
+std::string prepare_child(const ProcessSetup &setup, ChildStart &child, Capture &out, Capture &err) {
+    for (const std::string &arg : setup.argv) child.argv.push_back(const_cast<char *>(arg.c_str()));
+    child.argv.push_back(nullptr);
+    child.cannot_run = "cannot run " + setup.argv.at(0) + ": ";
+    child.input.reset(standard_input(setup.input).release());
+    child.dir = setup.dir_fd;
+    if (child.dir < 0 && !setup.dir_path.empty()) {
+        child.own_dir.reset(open(setup.dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        child.dir = child.own_dir.get();
+        if (child.dir < 0) return "cannot enter " + setup.dir_path + ": " + std::strerror(errno);
+    }
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+    std::string failure;
+    if (child.input.get() < 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
+        failure = std::string("cannot prepare a run: ") + std::strerror(errno);
+    out.fd.reset(out_pipe[0]);
+    err.fd.reset(err_pipe[0]);
+    child.out_write.reset(out_pipe[1]);
+    child.err_write.reset(err_pipe[1]);
+    sigemptyset(&child.no_signals);
+    return failure;
+}
+
+[[noreturn]] void exec_child(const ProcessSetup &setup, ChildStart &child) {
+    setpgid(0, 0);
+    const int err_target = setup.stderr_fd >= 0 ? setup.stderr_fd : child.err_write.get();
+    if (dup2(child.input.get(), 0) < 0 || dup2(child.out_write.get(), 1) < 0 || dup2(err_target, 2) < 0 ||
+        (child.dir >= 0 && fchdir(child.dir) != 0))
+        _exit(126);
+    // The referee ignores SIGPIPE and blocks the signals it waits for; a
+    // program gets the defaults.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &child.no_signals, nullptr);
+    if (setup.in_child) setup.in_child();
+    execv(child.argv[0], child.argv.data());
+    // strerrordesc_np only looks the text up: safe here, unlike strerror.
+    const char *reason = strerrordesc_np(errno);
+    const struct iovec parts[] = {{const_cast<char *>(child.cannot_run.data()), child.cannot_run.size()},
+                                  {const_cast<char *>(reason), std::strlen(reason)},
+                                  {const_cast<char *>("\n"), 1}};
+    [[maybe_unused]] const ssize_t ignored = writev(2, parts, 3);
+    _exit(127);
+}
+
+// Without a process descriptor (an old kernel) the exit is polled for.
+bool child_exited(int pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 }  // namespace
 
 ProcessOutcome run_process(const ProcessSetup &setup) {
     ProcessOutcome outcome;
-    // Everything the child needs is made before the fork: in a process with
-    // threads the child may only make async-signal-safe calls.
-    std::vector<char *> argv;
-    for (const std::string &arg : setup.argv) argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    const std::string cannot_run = "cannot run " + setup.argv.at(0) + ": ";
-    Fd input = standard_input(setup.input);
-    Fd own_dir;
-    int dir = setup.dir_fd;
-    if (dir < 0 && !setup.dir_path.empty()) {
-        own_dir.reset(open(setup.dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        dir = own_dir.get();
-        if (dir < 0) outcome.start_failure = "cannot enter " + setup.dir_path + ": " + std::strerror(errno);
-    }
-    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
-    if (outcome.start_failure.empty() &&
-        (input.get() < 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0))
-        outcome.start_failure = std::string("cannot prepare a run: ") + std::strerror(errno);
-    Capture out{Fd(out_pipe[0]), &outcome.out, &outcome.out_bytes, setup.output_limit};
-    Capture err{Fd(err_pipe[0]), &outcome.err, &outcome.err_bytes, setup.output_limit};
-    Fd out_write(out_pipe[1]), err_write(err_pipe[1]);
+    ChildStart child;
+    Capture out{Fd(), &outcome.out, &outcome.out_bytes, setup.output_limit};
+    Capture err{Fd(), &outcome.err, &outcome.err_bytes, setup.output_limit};
+    outcome.start_failure = prepare_child(setup, child, out, err);
     if (!outcome.start_failure.empty()) return outcome;
-    sigset_t no_signals;
-    sigemptyset(&no_signals);
 
     auto start = std::chrono::steady_clock::now();
     // The run's time starts again with each try.
@@ -117,81 +164,28 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
         outcome.start_failure = std::string("cannot start a run: ") + std::strerror(errno);
         return outcome;
     }
-    if (pid == 0) {
-        setpgid(0, 0);
-        const int err_target = setup.stderr_fd >= 0 ? setup.stderr_fd : err_write.get();
-        if (dup2(input.get(), 0) < 0 || dup2(out_write.get(), 1) < 0 || dup2(err_target, 2) < 0 ||
-            (dir >= 0 && fchdir(dir) != 0))
-            _exit(126);
-        // The referee ignores SIGPIPE and blocks the signals it waits for; a
-        // program gets the defaults.
-        signal(SIGPIPE, SIG_DFL);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGXFSZ, SIG_DFL);
-        sigprocmask(SIG_SETMASK, &no_signals, nullptr);
-        if (setup.in_child) setup.in_child();
-        execv(argv[0], argv.data());
-        // strerrordesc_np only looks the text up: safe here, unlike strerror.
-        const char *reason = strerrordesc_np(errno);
-        const struct iovec parts[] = {{const_cast<char *>(cannot_run.data()), cannot_run.size()},
-                                      {const_cast<char *>(reason), std::strlen(reason)},
-                                      {const_cast<char *>("\n"), 1}};
-        [[maybe_unused]] const ssize_t ignored = writev(2, parts, 3);
-        _exit(127);
-    }
+    if (pid == 0) exec_child(setup, child);
     // Also from here, so that the group exists before this process can kill it.
     setpgid(pid, pid);
-    input.reset();
-    out_write.reset();
-    err_write.reset();
+    child.input.reset();
+    child.out_write.reset();
+    child.err_write.reset();
     fcntl(out.fd.get(), F_SETFL, O_NONBLOCK);
     fcntl(err.fd.get(), F_SETFL, O_NONBLOCK);
     const Fd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
 
-    bool out_open = true, err_open = true;
-    for (;;) {
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        const double remaining = setup.timeout - elapsed.count();
-        if (remaining <= 0) {
-            outcome.timed_out = true;
-            break;
-        }
-        // Without a process descriptor (an old kernel) the exit is polled for.
-        int wait_ms = std::isinf(remaining) ? -1 : static_cast<int>(std::ceil(std::min(remaining, 3600.0) * 1000));
-        if (pidfd.get() < 0 && (wait_ms < 0 || wait_ms > 5)) wait_ms = 5;
-        pollfd entries[4];
-        nfds_t count = 0;
-        const auto watch = [&](int fd) -> int {
-            if (fd < 0) return -1;
-            entries[count] = {fd, POLLIN, 0};
-            return static_cast<int>(count++);
-        };
-        const int exit_entry = watch(pidfd.get()), out_entry = watch(out_open ? out.fd.get() : -1),
-                  err_entry = watch(err_open ? err.fd.get() : -1), stop_entry = watch(setup.stop_fd);
-        if (poll(entries, count, wait_ms) < 0 && errno != EINTR) {
-            outcome.start_failure = std::string("cannot watch the run: ") + std::strerror(errno);
-            break;
-        }
-        if (out_entry >= 0 && readable(entries[out_entry])) out_open = out.drain();
-        if (err_entry >= 0 && readable(entries[err_entry])) err_open = err.drain();
-        if (stop_entry >= 0 && readable(entries[stop_entry])) {
-            outcome.stopped = true;
-            break;
-        }
-        siginfo_t info{};
-        const bool exited =
-            exit_entry >= 0
-                ? readable(entries[exit_entry])
-                : waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-        if (exited) break;
-    }
+    const RunWatch watch{out, err, pidfd.get(), child_exited, pid, start, setup.timeout, setup.stop_fd};
+    const WatchResult watched = watch.watch();
+    const WatchEnd end = watched.end;
+    outcome.timed_out = end == WatchEnd::timed_out;
+    outcome.stopped = end == WatchEnd::stopped;
+    if (end == WatchEnd::failed) outcome.start_failure = watched.failure;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     outcome.seconds = elapsed.count();
     const int status = kill_group_and_reap(pid, outcome.max_rss_kb);
     // What the program wrote before it ended is still in the pipes.
-    if (out_open) out.drain_rest();
-    if (err_open) err.drain_rest();
+    if (watched.out_open) out.drain_rest();
+    if (watched.err_open) err.drain_rest();
     if (!outcome.timed_out && !outcome.stopped) {
         if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);

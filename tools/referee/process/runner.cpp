@@ -21,6 +21,7 @@
 #include "referee/process/process.h"
 #include "referee/process/retry_fork.h"
 #include "referee/process/runner_protocol.h"
+#include "referee/process/watch.h"
 
 namespace referee {
 namespace {
@@ -213,6 +214,21 @@ std::string Runner::clean() {
     return "";
 }
 
+namespace {
+
+// The bound a failed run passed, if any, which names its failure; empty otherwise.
+std::string bound_passed(const PlayerBounds &bounds, const GroupEvents &before, const GroupEvents &after, bool failed,
+                         int signal) {
+    if (after.oom_kills > before.oom_kills || (failed && after.memory_at_limit > before.memory_at_limit))
+        return "memory limit of " + std::to_string(bounds.memory_mb) + " MB";
+    if (failed && after.processes_at_limit > before.processes_at_limit)
+        return "process limit of " + std::to_string(bounds.processes);
+    if (signal == SIGXCPU) return "CPU time limit of " + std::to_string(static_cast<long>(bounds.cpu_seconds)) + " s";
+    return "";
+}
+
+}  // namespace
+
 Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
     Outcome outcome;
     if (!running()) {
@@ -241,35 +257,13 @@ Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
     fcntl(out.fd.get(), F_SETFL, O_NONBLOCK);
     fcntl(err.fd.get(), F_SETFL, O_NONBLOCK);
 
-    bool out_open = true, err_open = true, replied = false;
-    for (;;) {
-        const double remaining =
-            timeout - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (remaining <= 0) {
-            outcome.timed_out = true;
-            break;
-        }
-        const int wait_ms =
-            std::isinf(remaining) ? -1 : static_cast<int>(std::ceil(std::min(remaining, 3600.0) * 1000));
-        pollfd entries[4] = {{socket_, POLLIN, 0},
-                             {out_open ? out.fd.get() : -1, POLLIN, 0},
-                             {err_open ? err.fd.get() : -1, POLLIN, 0},
-                             {stop_fd, POLLIN, 0}};
-        if (poll(entries, 4, wait_ms) < 0 && errno != EINTR) {
-            outcome.start_failure = std::string("cannot watch the run: ") + std::strerror(errno);
-            break;
-        }
-        if (readable(entries[1])) out_open = out.drain();
-        if (readable(entries[2])) err_open = err.drain();
-        if (readable(entries[0])) {
-            replied = true;
-            break;
-        }
-        if (readable(entries[3])) {
-            outcome.stopped = true;
-            break;
-        }
-    }
+    const RunWatch watch{out, err, socket_, nullptr, 0, start, timeout, stop_fd};
+    const WatchResult watched = watch.watch();
+    const WatchEnd end = watched.end;
+    bool replied = end == WatchEnd::ended;
+    outcome.timed_out = end == WatchEnd::timed_out;
+    outcome.stopped = end == WatchEnd::stopped;
+    if (end == WatchEnd::failed) outcome.start_failure = watched.failure;
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Asked to end the run, the runner still replies once everything has ended.
     if (!replied) replied = send_request(socket_, {RunnerRequestKind::kill, 0}) && wait_readable(socket_, ANSWER_MS);
@@ -278,21 +272,12 @@ Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
         stop();
         outcome.runner_lost = !outcome.timed_out && !outcome.stopped;
     }
-    if (out_open) out.drain_rest();
-    if (err_open) err.drain_rest();
+    if (watched.out_open) out.drain_rest();
+    if (watched.err_open) err.drain_rest();
     if (outcome.stopped) return outcome;
     const GroupEvents after = group_.events();
-    // The bound a failed run passed, if any, which names its failure.
     const auto name_bound = [&](bool failed) {
-        if (!setup_.sandbox) return;
-        const PlayerBounds &bounds = setup_.sandbox->bounds;
-        if (after.oom_kills > before.oom_kills || (failed && after.memory_at_limit > before.memory_at_limit)) {
-            outcome.bound = "memory limit of " + std::to_string(bounds.memory_mb) + " MB";
-        } else if (failed && after.processes_at_limit > before.processes_at_limit) {
-            outcome.bound = "process limit of " + std::to_string(bounds.processes);
-        } else if (outcome.signal == SIGXCPU) {
-            outcome.bound = "CPU time limit of " + std::to_string(static_cast<long>(bounds.cpu_seconds)) + " s";
-        }
+        if (setup_.sandbox) outcome.bound = bound_passed(setup_.sandbox->bounds, before, after, failed, outcome.signal);
     };
     if (outcome.runner_lost || outcome.timed_out) {
         name_bound(true);
