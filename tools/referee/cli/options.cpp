@@ -116,11 +116,17 @@ void usage_error(const std::string &problem) {
     std::exit(2);
 }
 
-Options parse_options(int argc, char **argv) {
-    Options options;
-    CLI::App app{"Plays four in a row between programs that play one move per run.", "referee"};
-    app.set_version_flag("--version", "referee " + std::to_string(ZEL_VERSION_MAJOR) + "." +
-                                          std::to_string(ZEL_VERSION_MINOR) + "." + std::to_string(ZEL_VERSION_PATCH));
+namespace {
+
+// The options read as text first, and checked once the whole line is read.
+struct RawOptions {
+    std::vector<std::string> sprt, replay;
+    bool no_sandbox = false;
+    std::string shard;
+};
+
+// The players and the options of the match's games, in the order of the help.
+void add_game_options(CLI::App &app, Options &options, RawOptions &raw) {
     app.add_option("PLAYER", options.players,
                    "random, perfect, human, or the path of a program; three or more play a round robin")
         ->type_name("");
@@ -152,8 +158,7 @@ Options parse_options(int argc, char **argv) {
                    "print the statistics after every K games (default only at the end)")
         ->check(whole_number_in(1, MAX_INT))
         ->type_name("K");
-    std::vector<std::string> sprt, replay;
-    app.add_option("--sprt", sprt, "stop by a sequential test (default none)")
+    app.add_option("--sprt", raw.sprt, "stop by a sequential test (default none)")
         ->expected(1, 4)
         ->type_name("elo0=E0 elo1=E1 alpha=A beta=B");
     app.add_option("--progress", options.progress_seconds,
@@ -165,10 +170,13 @@ Options parse_options(int argc, char **argv) {
                    "result of perfect play (default off)")
         ->check(seconds_in_range(MAX_TIMEOUT, false))
         ->type_name("SECONDS");
+}
+
+// The replay, the sandbox's bounds, the shards and the merge.
+void add_other_options(CLI::App &app, Options &options, RawOptions &raw) {
     app.add_flag("--analyze", options.analyze,
                  "with --replay: whether each move kept the position's value under perfect play");
-    bool no_sandbox = false;
-    app.add_flag("--no-sandbox", no_sandbox, "run the programs without the bubblewrap sandbox");
+    app.add_flag("--no-sandbox", raw.no_sandbox, "run the programs without the bubblewrap sandbox");
     app.add_option("--player-memory", options.player_memory_mb,
                    "MB of memory for a run in the sandbox, its files in /tmp and /dev/shm included (default 1024)")
         ->check(CLI::Range(16L, 1L << 30));
@@ -178,8 +186,8 @@ Options parse_options(int argc, char **argv) {
     app.add_option("--player-cpu", options.player_cpu,
                    "CPU seconds for each process of a run in the sandbox (default: the timeout)")
         ->check(seconds_in_range(MAX_TIMEOUT, false));
-    std::string shard;
-    app.add_option("--shard", shard, "play only shard K of N of the match, such as 2/4; records keep its game numbers")
+    app.add_option("--shard", raw.shard,
+                   "play only shard K of N of the match, such as 2/4; records keep its game numbers")
         ->type_name("K/N");
     app.add_option("--merge", options.merge_sources,
                    "instead of playing, report on the records of the match's shards: files, or directories of "
@@ -189,10 +197,13 @@ Options parse_options(int argc, char **argv) {
     app.add_flag("--follow", options.follow,
                  "with --merge: read the files as they grow until every game is in or the sequential test decides "
                  "(exit status 0 for H1, 3 for H0, 4 when every game is in undecided)");
-    app.add_option("--replay", replay,
+    app.add_option("--replay", raw.replay,
                    "print a recorded game (the first, or game number GAME) move by move and check it")
         ->expected(1, 2)
         ->type_name("FILE [GAME]");
+}
+
+void parse_command_line(CLI::App &app, int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
@@ -206,15 +217,19 @@ Options parse_options(int argc, char **argv) {
     } catch (const CLI::ParseError &error) {
         usage_error(error.what());
     }
-    options.sandbox = !no_sandbox;
-    if (!sprt.empty()) options.sprt = parse_sprt(sprt);
-    if (!replay.empty()) {
-        options.replay_file = replay[0];
-        if (replay.size() == 2) {
+}
+
+// The options read as text, and the combinations that make no sense.
+Options checked_options(Options options, const RawOptions &raw) {
+    options.sandbox = !raw.no_sandbox;
+    if (!raw.sprt.empty()) options.sprt = parse_sprt(raw.sprt);
+    if (!raw.replay.empty()) {
+        options.replay_file = raw.replay[0];
+        if (raw.replay.size() == 2) {
             // A whole number from 1 within an int: no fraction, exponent or sign.
-            const std::optional<int> game = parse_int(replay[1]);
+            const std::optional<int> game = parse_int(raw.replay[1]);
             if (!game || *game < 1)
-                usage_error("--replay: " + escaped(replay[1]) + " is not a game number (1 to " +
+                usage_error("--replay: " + escaped(raw.replay[1]) + " is not a game number (1 to " +
                             std::to_string(std::numeric_limits<int>::max()) + ")");
             options.replay_game = *game;
         }
@@ -223,9 +238,9 @@ Options parse_options(int argc, char **argv) {
         return options;
     }
     if (options.analyze) usage_error("--analyze goes with --replay");
-    if (!shard.empty()) {
+    if (!raw.shard.empty()) {
         std::string problem;
-        options.shard = parse_shard(shard, &problem);
+        options.shard = parse_shard(raw.shard, &problem);
         if (!options.shard) usage_error(problem);
         if (!options.merge_sources.empty()) usage_error("--merge reads the shards' records: leave out --shard");
     }
@@ -237,6 +252,20 @@ Options parse_options(int argc, char **argv) {
                                                   : "two players needed: name the match's players before --merge");
     if (options.sprt && options.players.size() != 2) usage_error("--sprt needs exactly two players");
     return options;
+}
+
+}  // namespace
+
+Options parse_options(int argc, char **argv) {
+    Options options;
+    RawOptions raw;
+    CLI::App app{"Plays four in a row between programs that play one move per run.", "referee"};
+    app.set_version_flag("--version", "referee " + std::to_string(ZEL_VERSION_MAJOR) + "." +
+                                          std::to_string(ZEL_VERSION_MINOR) + "." + std::to_string(ZEL_VERSION_PATCH));
+    add_game_options(app, options, raw);
+    add_other_options(app, options, raw);
+    parse_command_line(app, argc, argv);
+    return checked_options(std::move(options), raw);
 }
 
 }  // namespace referee

@@ -56,120 +56,175 @@ Seat &seat_of(Seats &seats, int player, int opponent) {
     return seats.seats[0];  // not reached: a game has two players and there are two seats
 }
 
-// The moves of the game, the programs in their seats (by side, none for
-// the other kinds of player), the worker's solver process in `slot`.
-GameOutcome play_moves(const GameSetup &setup, const GameContext &context, Seat *seats[3], int slot) {
-    GameOutcome outcome;
-    GameRecord &record = outcome.record;
-    const Player *by_side[3] = {nullptr, &context.players[setup.x], &context.players[setup.o]};
-    record.game = setup.number;
-    record.x = by_side[1]->name;
-    record.o = by_side[2]->name;
-    record.opening = moves_text(setup.opening);
-    record.shard = setup.shard;
+// One game's moves as they are played: the programs in their seats (by
+// side, none for the other kinds of player), the worker's solver process in
+// `slot`, and the text still to print.
+class GamePlay {
+public:
+    GamePlay(const GameSetup &setup, const GameContext &context, Seat *seats[3], int slot)
+        : setup_(setup),
+          context_(context),
+          seats_(seats),
+          slot_(slot),
+          by_side_{nullptr, &context.players[setup.x], &context.players[setup.o]},
+          game_("game " + std::to_string(setup.number)),
+          // The random player's moves depend on the seed and the game's number only.
+          seeds_{context.seed, static_cast<unsigned>(setup.number)},
+          generator_(seeds_),
+          position_(*position_after(setup.opening)) {}
 
-    // The random player's moves depend on the seed and the game's number only.
-    std::seed_seq seeds{context.seed, static_cast<unsigned>(setup.number)};
-    std::mt19937 generator(seeds);
+    GameOutcome play();
 
-    std::string text;
-    const auto flush = [&] {
-        if (context.live && !text.empty()) context.console.print(std::exchange(text, std::string()));
-    };
-    const std::string game = "game " + std::to_string(setup.number);
-    Position position = *position_after(setup.opening);
-    Cells &cells = position.cells;
-    int &side = position.side_to_move;
-    if (!context.quiet) text += game + ": X " + record.x + ", O " + record.o + "\n" + board_text(cells);
+private:
+    void flush() {
+        if (context_.live && !text_.empty()) context_.console.print(std::exchange(text_, std::string()));
+    }
+    std::size_t move_number() const { return setup_.opening.size() + outcome_.record.moves.size() + 1; }
+    std::string move_name(int side) const {
+        return game_ + ", move " + std::to_string(move_number()) + " (" + piece_symbol(side) + " " +
+               by_side_[side]->name + ")";
+    }
+    // The mover's move, whatever kind of player it is; `note` says how the
+    // perfect player found its move, when not by a finished solve.
+    Move next_move(int side, std::string &note);
+    // Whether the move ends the game without a result (a stop, the
+    // referee's failure, the person's input ended), which `outcome_.end` says.
+    bool ends_without_result(const Move &move, int side);
+    // Plays the move; whether it ends the game with a result.
+    bool play(const Move &move, const std::string &note, int side);
+    // After a move: whether the solver ends the game, or a stop or failure
+    // ends it without a result (`stopped`).
+    bool adjudicated(int side, bool &stopped);
+
+    const GameSetup &setup_;
+    const GameContext &context_;
+    Seat **seats_;
+    int slot_;
+    const Player *by_side_[3];
+    std::string game_;
+    std::seed_seq seeds_;
+    std::mt19937 generator_;
+    Position position_;
+    GameOutcome outcome_;
+    std::string text_;
+};
+
+Move GamePlay::next_move(int side, std::string &note) {
+    const Player &mover = *by_side_[side];
+    const Cells &cells = position_.cells;
+    if (mover.kind == PlayerKind::random) return random_move(cells, generator_);
+    if (mover.kind == PlayerKind::perfect)
+        return perfect_move(*context_.solvers, slot_, cells, side, context_.timeout, generator_, context_.stop_fd,
+                            &note);
+    if (mover.kind == PlayerKind::program) {
+        const int index = side == 1 ? setup_.x : setup_.o;
+        return program_move(*seats_[side]->runner, index, seats_[side]->dir->fd(), cells, side, context_.timeout,
+                            context_.stop_fd);
+    }
+    if (context_.quiet) text_ += board_text(cells);
+    flush();
+    return human_move(cells, side, context_.stop_fd, [&](const std::string &shown) { context_.console.print(shown); });
+}
+
+bool GamePlay::ends_without_result(const Move &move, int side) {
+    if (move.stopped) {
+        outcome_.end = GameEnd::stopped;
+        return true;
+    }
+    if (!move.referee_failure.empty()) {
+        outcome_.end = GameEnd::stopped;
+        outcome_.problem = move_name(side) + ": " + move.referee_failure + "; the match stops, and no one forfeits";
+        return true;
+    }
+    if (move.end_of_input) {
+        context_.console.print(game_ + (move.quit ? ": abandoned, quit\n" : ": abandoned at end of input\n"));
+        outcome_.end = GameEnd::abandoned;
+        return true;
+    }
+    return false;
+}
+
+bool GamePlay::play(const Move &move, const std::string &note, int side) {
+    GameRecord &record = outcome_.record;
+    Cells &cells = position_.cells;
+    const Player &mover = *by_side_[side];
+    const std::size_t number = move_number();
+    if (!move.failure.empty()) {
+        record.result = side == 1 ? "0-1" : "1-0";
+        record.reason = move.timed_out ? TIMEOUT : FAILED_REPLY;
+        record.check = move.failure;
+        text_ += move_name(side) + ": " + move.failure + "; " + piece_symbol(3 - side) + " wins by forfeit\n";
+        return true;
+    }
+    const int row = drop(cells, move.column, side);
+    record.moves += column_digit(move.column);
+    record.times.push_back(recorded_seconds(move.seconds));
+    if (!context_.quiet) {
+        text_ += "move " + std::to_string(number) + ": " + piece_symbol(side) + " " + mover.name + " column " +
+                 column_digit(move.column);
+        if (has_move_times(mover)) text_ += " in " + seconds_text(move.seconds);
+        if (!note.empty()) text_ += " (" + note + ")";
+        text_ += "\n" + board_text(cells, offset(move.column, row));
+    }
+    if (completes_line(cells, move.column, row)) {
+        record.result = side == 1 ? "1-0" : "0-1";
+        record.reason = FOUR_IN_A_ROW;
+        text_ +=
+            game_ + ": " + piece_symbol(side) + " " + mover.name + " wins in move " + std::to_string(number) + "\n";
+        return true;
+    }
+    return false;
+}
+
+bool GamePlay::adjudicated(int side, bool &stopped) {
+    if (context_.adjudicate <= 0 || board_full(position_.cells)) return false;
+    // The move just played is counted in the record.
+    const std::string after = std::to_string(move_number() - 1);
+    const Adjudication verdict =
+        adjudicate(*context_.solvers, slot_, position_.cells, 3 - side, context_.adjudicate, context_.stop_fd);
+    if (verdict.stopped || !verdict.failure.empty()) {
+        outcome_.end = GameEnd::stopped;
+        if (!verdict.failure.empty())
+            outcome_.problem = game_ + ", adjudication after move " + after + ": " + verdict.failure +
+                               "; the match stops, and no one forfeits";
+        stopped = true;
+        return false;
+    }
+    if (!verdict.decided) return false;
+    outcome_.record.result = verdict.result;
+    outcome_.record.reason = ADJUDICATED;
+    text_ += game_ + ": adjudicated after move " + after + ", " + adjudication_text(verdict) + "\n";
+    return true;
+}
+
+GameOutcome GamePlay::play() {
+    GameRecord &record = outcome_.record;
+    record.game = setup_.number;
+    record.x = by_side_[1]->name;
+    record.o = by_side_[2]->name;
+    record.opening = moves_text(setup_.opening);
+    record.shard = setup_.shard;
+    int &side = position_.side_to_move;
+    if (!context_.quiet) text_ += game_ + ": X " + record.x + ", O " + record.o + "\n" + board_text(position_.cells);
     for (;;) {
         flush();
-        if (board_full(cells)) {
+        if (board_full(position_.cells)) {
             record.result = "1/2-1/2";
             record.reason = FULL_BOARD;
-            text += game + ": draw\n";
+            text_ += game_ + ": draw\n";
             break;
         }
-        const Player &mover = *by_side[side];
-        const std::size_t move_number = setup.opening.size() + record.moves.size() + 1;
-        Move move;
-        std::string note;  // how the perfect player found its move, when not by a finished solve
-        if (mover.kind == PlayerKind::random) {
-            move = random_move(cells, generator);
-        } else if (mover.kind == PlayerKind::perfect) {
-            move =
-                perfect_move(*context.solvers, slot, cells, side, context.timeout, generator, context.stop_fd, &note);
-        } else if (mover.kind == PlayerKind::program) {
-            const int index = side == 1 ? setup.x : setup.o;
-            move = program_move(*seats[side]->runner, index, seats[side]->dir->fd(), cells, side, context.timeout,
-                                context.stop_fd);
-        } else {
-            if (context.quiet) text += board_text(cells);
-            flush();
-            move = human_move(cells, side, context.stop_fd,
-                              [&](const std::string &shown) { context.console.print(shown); });
-        }
-        if (move.stopped) {
-            outcome.end = GameEnd::stopped;
-            return outcome;
-        }
-        if (!move.referee_failure.empty()) {
-            outcome.end = GameEnd::stopped;
-            outcome.problem = game + ", move " + std::to_string(move_number) + " (" + piece_symbol(side) + " " +
-                              mover.name + "): " + move.referee_failure + "; the match stops, and no one forfeits";
-            return outcome;
-        }
-        if (move.end_of_input) {
-            context.console.print(game + (move.quit ? ": abandoned, quit\n" : ": abandoned at end of input\n"));
-            outcome.end = GameEnd::abandoned;
-            return outcome;
-        }
-        if (!move.failure.empty()) {
-            record.result = side == 1 ? "0-1" : "1-0";
-            record.reason = move.timed_out ? TIMEOUT : FAILED_REPLY;
-            record.check = move.failure;
-            text += game + ", move " + std::to_string(move_number) + " (" + piece_symbol(side) + " " + mover.name +
-                    "): " + move.failure + "; " + piece_symbol(3 - side) + " wins by forfeit\n";
-            break;
-        }
-        const int row = drop(cells, move.column, side);
-        record.moves += column_digit(move.column);
-        record.times.push_back(recorded_seconds(move.seconds));
-        if (!context.quiet) {
-            text += "move " + std::to_string(move_number) + ": " + piece_symbol(side) + " " + mover.name + " column " +
-                    column_digit(move.column);
-            if (has_move_times(mover)) text += " in " + seconds_text(move.seconds);
-            if (!note.empty()) text += " (" + note + ")";
-            text += "\n" + board_text(cells, offset(move.column, row));
-        }
-        if (completes_line(cells, move.column, row)) {
-            record.result = side == 1 ? "1-0" : "0-1";
-            record.reason = FOUR_IN_A_ROW;
-            text += game + ": " + piece_symbol(side) + " " + mover.name + " wins in move " +
-                    std::to_string(move_number) + "\n";
-            break;
-        }
-        if (context.adjudicate > 0 && !board_full(cells)) {
-            const Adjudication verdict =
-                adjudicate(*context.solvers, slot, cells, 3 - side, context.adjudicate, context.stop_fd);
-            if (verdict.stopped || !verdict.failure.empty()) {
-                outcome.end = GameEnd::stopped;
-                if (!verdict.failure.empty())
-                    outcome.problem = game + ", adjudication after move " + std::to_string(move_number) + ": " +
-                                      verdict.failure + "; the match stops, and no one forfeits";
-                return outcome;
-            }
-            if (verdict.decided) {
-                record.result = verdict.result;
-                record.reason = ADJUDICATED;
-                text += game + ": adjudicated after move " + std::to_string(move_number) + ", " +
-                        adjudication_text(verdict) + "\n";
-                break;
-            }
-        }
+        std::string note;
+        const Move move = next_move(side, note);
+        if (ends_without_result(move, side)) return std::move(outcome_);
+        if (play(move, note, side)) break;
+        bool stopped = false;
+        if (adjudicated(side, stopped)) break;
+        if (stopped) return std::move(outcome_);
         side = 3 - side;
     }
-    outcome.text = std::move(text);
-    return outcome;
+    outcome_.text = std::move(text_);
+    return std::move(outcome_);
 }
 
 }  // namespace
@@ -187,7 +242,7 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats 
                                 context);
     }
     GameOutcome outcome;
-    if (problem.empty()) outcome = play_moves(setup, context, by_side, seats.worker - 1);
+    if (problem.empty()) outcome = GamePlay(setup, context, by_side, seats.worker - 1).play();
     // Nothing of a game is left for the next one in the same seat: its
     // scratch directory goes, and the next game has a new one.
     for (Seat *seat : by_side) {

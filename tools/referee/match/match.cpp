@@ -33,7 +33,7 @@ namespace referee {
 namespace {
 
 // Games finished by the workers, for the main thread to count and print.
-class Results {
+class FinishedGames {
 public:
     struct Item {
         GameSetup setup;
@@ -41,10 +41,10 @@ public:
         bool worker_done = false;  // the worker has no more games
     };
 
-    Results() : event_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-    ~Results() { close(event_fd_); }
-    Results(const Results &) = delete;
-    Results &operator=(const Results &) = delete;
+    FinishedGames() : event_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~FinishedGames() { close(event_fd_); }
+    FinishedGames(const FinishedGames &) = delete;
+    FinishedGames &operator=(const FinishedGames &) = delete;
 
     int fd() const { return event_fd_; }
     // Hands the item over and waits until the main thread has dealt with it,
@@ -140,6 +140,99 @@ int signal_taken(int signal_fd) {
     return static_cast<int>(info.ssi_signo);
 }
 
+// The sandbox of the players' runs, where bwrap runs: its layout, the
+// seats' control groups and the seccomp filter. False when the match
+// cannot go on (the problem is noted).
+bool prepare_sandbox(const MatchSettings &settings, const ScratchDir &root, Console &console,
+                     std::optional<SandboxLayout> &sandbox, GroupRoots &groups, Fd &seccomp_filter) {
+    if (!settings.sandbox || !any_player(settings.players, PlayerKind::program)) return true;
+    const SandboxProbe probe = probe_sandbox(root.path().string());
+    std::string problem;
+    if (probe.problem.empty()) seccomp_filter.reset(make_seccomp_filter(&problem));
+    if (!probe.problem.empty()) {
+        console.note("referee: the players run without a sandbox, in process groups: bwrap cannot run here (" +
+                     probe.problem + ")");
+        return true;
+    }
+    if (seccomp_filter.get() < 0) {
+        console.note("referee: " + problem);
+        return false;
+    }
+    sandbox = sandbox_layout(settings, probe.bwrap, root.path().string());
+    sandbox->seccomp_fd = seccomp_filter.get();
+    prepare_layout(*sandbox);
+    groups = probe_groups(&problem);
+    if (!groups.usable()) {
+        sandbox->limits_by_rlimit = true;
+        console.note(
+            "referee: the players' memory and processes are bounded by resource limits, not control "
+            "groups (" +
+            problem + ")");
+    }
+    return true;
+}
+
+// Whether the game (from 0) is this referee's: every game, or its shard's.
+bool in_this_share(const MatchSettings &settings, std::int64_t game) {
+    return !settings.shard ||
+           in_shard(*settings.shard, static_cast<int>(game + 1), static_cast<int>(settings.pairings.size()));
+}
+
+std::int64_t games_to_play(const MatchSettings &settings) {
+    const std::int64_t total = settings.schedule.size();
+    if (!settings.shard) return total;
+    std::int64_t count = 0;
+    for (std::int64_t game = 0; game < total; ++game) count += in_this_share(settings, game);
+    return count;
+}
+
+// The games as the workers finish them, counted and printed until every
+// worker is done; the signal that stopped the match, or 0.
+int collect_games(std::size_t worker_count, FinishedGames &finished, int signal_fd, StopSignal &stop, Console &console,
+                  ResultHandler &handler, Standings &standings, Progress &progress) {
+    int stopped_by = 0;
+    for (auto running = worker_count; running > 0;) {
+        progress.update(standings, true);
+        pollfd entries[2] = {{finished.fd(), POLLIN, 0}, {signal_fd, POLLIN, 0}};
+        poll(entries, signal_fd >= 0 ? 2 : 1, progress.wait_ms());
+        if (const int signal = signal_taken(signal_fd); signal && !stopped_by) {
+            stopped_by = signal;
+            stop.stop();
+        }
+        std::deque<FinishedGames::Item> items = finished.take();
+        for (FinishedGames::Item &item : items) {
+            if (item.worker_done) {
+                --running;
+            } else if (!handler.handle(item.setup, item.outcome)) {
+                stop.stop();
+            }
+        }
+        if (console.output_failed() && !handler.failed()) {
+            handler.fail("cannot write to standard output: " + console.output_problem());
+            stop.stop();
+        }
+        finished.handled(items.size());
+        end_orphans();
+    }
+    return stopped_by;
+}
+
+// The summary of the games counted, whatever stopped the match, and the
+// match's exit status.
+int summary(int stopped_by, const ReportSettings &report, const Standings &standings, Console &console,
+            ResultHandler &handler, ScratchDir &root) {
+    if (stopped_by) console.print("stopped by SIG" + std::string(sigabbrev_np(stopped_by)) + "\n");
+    console.print(final_report(report, standings));
+    if (!handler.unrecorded().empty()) console.print(handler.unrecorded() + "\n");
+    std::string problem;
+    if (!root.remove(&problem)) handler.fail(problem);
+    if (console.output_failed() && !handler.failed())
+        handler.fail("cannot write to standard output: " + console.output_problem());
+    if (stopped_by) return 128 + stopped_by;
+    if (handler.failed()) return 2;
+    return standings.failures() ? 1 : 0;
+}
+
 }  // namespace
 
 sigset_t stop_signals() {
@@ -173,45 +266,13 @@ int run_match(const MatchSettings &settings) {
     std::optional<SandboxLayout> sandbox;
     GroupRoots groups;
     Fd seccomp_filter;
-    if (settings.sandbox && any_player(settings.players, PlayerKind::program)) {
-        const SandboxProbe probe = probe_sandbox(root->path().string());
-        std::string problem;
-        if (probe.problem.empty()) seccomp_filter.reset(make_seccomp_filter(&problem));
-        if (!probe.problem.empty()) {
-            console.note("referee: the players run without a sandbox, in process groups: bwrap cannot run here (" +
-                         probe.problem + ")");
-        } else if (seccomp_filter.get() < 0) {
-            console.note("referee: " + problem);
-            return 2;
-        } else {
-            sandbox = sandbox_layout(settings, probe.bwrap, root->path().string());
-            sandbox->seccomp_fd = seccomp_filter.get();
-            prepare_layout(*sandbox);
-            groups = probe_groups(&problem);
-            if (!groups.usable()) {
-                sandbox->limits_by_rlimit = true;
-                console.note(
-                    "referee: the players' memory and processes are bounded by resource limits, not control "
-                    "groups (" +
-                    problem + ")");
-            }
-        }
-    }
+    if (!prepare_sandbox(settings, *root, console, sandbox, groups, seccomp_filter)) return 2;
     const sigset_t signals = stop_signals();
     const int signal_fd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 
     Standings standings(timed_players(settings.players), settings.pairings);
     const ReportSettings report{settings.players, settings.paired, settings.sprt};
-    const std::int64_t total = settings.schedule.size();
-    const auto pairing_count = static_cast<int>(settings.pairings.size());
-    const auto in_this_share = [&](std::int64_t game) {
-        return !settings.shard || in_shard(*settings.shard, static_cast<int>(game + 1), pairing_count);
-    };
-    std::int64_t to_play = total;
-    if (settings.shard) {
-        to_play = 0;
-        for (std::int64_t game = 0; game < total; ++game) to_play += in_this_share(game);
-    }
+    const std::int64_t total = settings.schedule.size(), to_play = games_to_play(settings);
     Progress progress(console, report, to_play, !console.keeps_status_line() && !human, settings.progress_seconds);
     ResultHandler handler(report, settings.report_every, console, records, standings, progress);
 
@@ -221,7 +282,7 @@ int run_match(const MatchSettings &settings) {
     context.solvers = settings.solvers;
     context.groups = groups;
     context.adjudicate = settings.adjudicate;
-    Results results;
+    FinishedGames finished;
     std::atomic<std::int64_t> next_game = 0;
     std::atomic<int> next_worker = 0;
     const auto worker = [&] {
@@ -230,14 +291,14 @@ int run_match(const MatchSettings &settings) {
             seats.worker = ++next_worker;
             while (!stop->stopped()) {
                 std::int64_t game = next_game++;
-                while (game < total && !in_this_share(game)) game = next_game++;
+                while (game < total && !in_this_share(settings, game)) game = next_game++;
                 if (game >= total) break;
                 GameSetup setup = settings.schedule.game(game);
                 if (settings.shard) setup.shard = shard_text(*settings.shard);
-                results.push({setup, play_game(setup, context, seats), false});
+                finished.push({setup, play_game(setup, context, seats), false});
             }
         }  // the runners end, and the seats' directories go
-        results.push({{}, {}, true});
+        finished.push({{}, {}, true});
     };
     const auto worker_count = static_cast<int>(std::min<std::int64_t>(to_play, settings.concurrency));
     std::vector<std::thread> workers;
@@ -250,46 +311,15 @@ int run_match(const MatchSettings &settings) {
     }
 
     // Step 3: the games as they end, until every worker is done.
-    int stopped_by = 0;
-    for (auto running = workers.size(); running > 0;) {
-        progress.update(standings, true);
-        pollfd entries[2] = {{results.fd(), POLLIN, 0}, {signal_fd, POLLIN, 0}};
-        poll(entries, signal_fd >= 0 ? 2 : 1, progress.wait_ms());
-        if (const int signal = signal_taken(signal_fd); signal && !stopped_by) {
-            stopped_by = signal;
-            stop->stop();
-        }
-        std::deque<Results::Item> items = results.take();
-        for (Results::Item &item : items) {
-            if (item.worker_done) {
-                --running;
-            } else if (!handler.handle(item.setup, item.outcome)) {
-                stop->stop();
-            }
-        }
-        if (console.output_failed() && !handler.failed()) {
-            handler.fail("cannot write to standard output: " + console.output_problem());
-            stop->stop();
-        }
-        results.handled(items.size());
-        end_orphans();
-    }
+    const int stopped_by =
+        collect_games(workers.size(), finished, signal_fd, *stop, console, handler, standings, progress);
     for (std::thread &thread : workers) thread.join();
     end_orphans();
     console.end_status();
     if (signal_fd >= 0) close(signal_fd);
 
     // Step 4: the summary of the games counted, whatever stopped the match.
-    if (stopped_by) console.print("stopped by SIG" + std::string(sigabbrev_np(stopped_by)) + "\n");
-    console.print(final_report(report, standings));
-    if (!handler.unrecorded().empty()) console.print(handler.unrecorded() + "\n");
-    std::string problem;
-    if (!root->remove(&problem)) handler.fail(problem);
-    if (console.output_failed() && !handler.failed())
-        handler.fail("cannot write to standard output: " + console.output_problem());
-    if (stopped_by) return 128 + stopped_by;
-    if (handler.failed()) return 2;
-    return standings.failures() ? 1 : 0;
+    return summary(stopped_by, report, standings, console, handler, *root);
 }
 
 }  // namespace referee

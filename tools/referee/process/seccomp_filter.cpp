@@ -22,78 +22,71 @@ constexpr const char *PTRACE = nullptr;
 constexpr const char *PTRACE = "ptrace";
 #endif
 
-}  // namespace
+// What a player could use to reach other processes or the kernel's state.
+constexpr const char *REFUSED_CALLS[] = {"add_key",
+                                         "request_key",
+                                         "keyctl",
+                                         PTRACE,
+                                         "process_vm_readv",
+                                         "process_vm_writev",
+                                         "kcmp",
+                                         "pidfd_getfd",
+                                         "mount",
+                                         "umount",
+                                         "umount2",
+                                         "pivot_root",
+                                         "chroot",
+                                         "move_mount",
+                                         "open_tree",
+                                         "fsopen",
+                                         "fsconfig",
+                                         "fsmount",
+                                         "fspick",
+                                         "mount_setattr",
+                                         "setns",
+                                         "unshare",
+                                         "init_module",
+                                         "finit_module",
+                                         "delete_module",
+                                         "kexec_load",
+                                         "kexec_file_load",
+                                         "bpf",
+                                         "perf_event_open",
+                                         "fanotify_init",
+                                         "userfaultfd",
+                                         "clock_settime",
+                                         "clock_settime64",
+                                         "clock_adjtime",
+                                         "clock_adjtime64",
+                                         "adjtimex",
+                                         "settimeofday",
+                                         "stime",
+                                         "swapon",
+                                         "swapoff",
+                                         "reboot",
+                                         "acct",
+                                         "quotactl",
+                                         "quotactl_fd",
+                                         "syslog",
+                                         "vhangup",
+                                         "lookup_dcookie",
+                                         "io_uring_setup",
+                                         "io_uring_enter",
+                                         "io_uring_register",
+                                         "name_to_handle_at",
+                                         "open_by_handle_at",
+                                         "iopl",
+                                         "ioperm",
+                                         "uselib",
+                                         "nfsservctl",
+                                         "sethostname",
+                                         "setdomainname"};
 
-int make_seccomp_filter(std::string *problem) {
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
-    if (!filter) {
-        *problem = "cannot make a seccomp filter";
-        return -1;
-    }
-    // The same rules for 32-bit programs, which the machine may run too.
-    if (seccomp_arch_native() == SCMP_ARCH_X86_64)
-        for (const std::uint32_t arch : {SCMP_ARCH_X86, SCMP_ARCH_X32}) seccomp_arch_add(filter, arch);
+// The rules of the filter; 0, or the first error of libseccomp (negative).
+int add_rules(scmp_filter_ctx filter) {
     const auto refuse = SCMP_ACT_ERRNO(EPERM);
     int failed = 0;
-    for (const char *name : {// What a player could use to reach other processes or the kernel's state.
-                             "add_key",
-                             "request_key",
-                             "keyctl",
-                             PTRACE,
-                             "process_vm_readv",
-                             "process_vm_writev",
-                             "kcmp",
-                             "pidfd_getfd",
-                             "mount",
-                             "umount",
-                             "umount2",
-                             "pivot_root",
-                             "chroot",
-                             "move_mount",
-                             "open_tree",
-                             "fsopen",
-                             "fsconfig",
-                             "fsmount",
-                             "fspick",
-                             "mount_setattr",
-                             "setns",
-                             "unshare",
-                             "init_module",
-                             "finit_module",
-                             "delete_module",
-                             "kexec_load",
-                             "kexec_file_load",
-                             "bpf",
-                             "perf_event_open",
-                             "fanotify_init",
-                             "userfaultfd",
-                             "clock_settime",
-                             "clock_settime64",
-                             "clock_adjtime",
-                             "clock_adjtime64",
-                             "adjtimex",
-                             "settimeofday",
-                             "stime",
-                             "swapon",
-                             "swapoff",
-                             "reboot",
-                             "acct",
-                             "quotactl",
-                             "quotactl_fd",
-                             "syslog",
-                             "vhangup",
-                             "lookup_dcookie",
-                             "io_uring_setup",
-                             "io_uring_enter",
-                             "io_uring_register",
-                             "name_to_handle_at",
-                             "open_by_handle_at",
-                             "iopl",
-                             "ioperm",
-                             "uselib",
-                             "nfsservctl",
-                             "sethostname",
-                             "setdomainname"}) {
+    for (const char *name : REFUSED_CALLS) {
         if (!name) continue;
         const int number = seccomp_syscall_resolve_name(name);
         if (number == __NR_SCMP_ERROR) continue;  // not on this machine
@@ -117,6 +110,21 @@ int make_seccomp_filter(std::string *problem) {
                 seccomp_rule_add(filter, refuse, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag)))
             failed = added;
     if (const int added = seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0)) failed = added;
+    return failed;
+}
+
+}  // namespace
+
+int make_seccomp_filter(std::string *problem) {
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    if (!filter) {
+        *problem = "cannot make a seccomp filter";
+        return -1;
+    }
+    // The same rules for 32-bit programs, which the machine may run too.
+    if (seccomp_arch_native() == SCMP_ARCH_X86_64)
+        for (const std::uint32_t arch : {SCMP_ARCH_X86, SCMP_ARCH_X32}) seccomp_arch_add(filter, arch);
+    const int failed = add_rules(filter);
     int fd = -1;
     if (failed == 0) fd = memfd_create("seccomp", MFD_CLOEXEC);
     if (failed != 0) {
