@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <random>
 #include <utility>
 
 #include "referee/exact/adjudicate.h"
-#include "referee/exact/perfect.h"
 #include "referee/process/scratch.h"
 #include "referee/types/text.h"
 
@@ -84,14 +84,13 @@ private:
         return game_ + ", move " + std::to_string(move_number()) + " (" + piece_symbol(side) + " " +
                by_side_[side]->name + ")";
     }
-    // The mover's move, whatever kind of player it is; `note` says how the
-    // perfect player found its move, when not by a finished solve.
-    Move next_move(int side, std::string &note);
+    // Who makes the side's moves, whatever kind of player it is.
+    std::unique_ptr<Mover> mover(int side);
     // Whether the move ends the game without a result (a stop, the
     // referee's failure, the person's input ended), which `outcome_.end` says.
     bool ends_without_result(const Move &move, int side);
     // Plays the move; whether it ends the game with a result.
-    bool play(const Move &move, const std::string &note, int side);
+    bool play(const Move &move, int side);
     // After a move: whether the solver ends the game, or a stop or failure
     // ends it without a result (`stopped`).
     bool adjudicated(int side, bool &stopped);
@@ -109,21 +108,27 @@ private:
     std::string text_;
 };
 
-Move GamePlay::next_move(int side, std::string &note) {
-    const Player &mover = *by_side_[side];
-    const Cells &cells = position_.cells;
-    if (mover.kind == PlayerKind::random) return random_move(cells, generator_);
-    if (mover.kind == PlayerKind::perfect)
-        return perfect_move(*context_.solvers, slot_, cells, side, context_.timeout, generator_, context_.stop_fd,
-                            &note);
-    if (mover.kind == PlayerKind::program) {
-        const int index = side == 1 ? setup_.x : setup_.o;
-        return program_move(*seats_[side]->runner, index, seats_[side]->dir->fd(), cells, side, context_.timeout,
-                            context_.stop_fd);
+std::unique_ptr<Mover> GamePlay::mover(int side) {
+    const Player &player = *by_side_[side];
+    const int stop_fd = context_.stop_fd;
+    switch (player.kind) {
+        case PlayerKind::random:
+            return std::make_unique<RandomMover>(generator_);
+        case PlayerKind::perfect:
+            return std::make_unique<PerfectMover>(*context_.solvers, slot_, generator_, stop_fd);
+        case PlayerKind::program:
+            return std::make_unique<ProgramMover>(*seats_[side]->runner, side == 1 ? setup_.x : setup_.o,
+                                                  seats_[side]->dir->fd(), stop_fd);
+        case PlayerKind::human:
+            break;
     }
-    if (context_.quiet) text_ += board_text(cells);
-    flush();
-    return human_move(cells, side, context_.stop_fd, [&](const std::string &shown) { context_.console.print(shown); });
+    return std::make_unique<HumanMover>(
+        stop_fd,
+        [this] {
+            if (context_.quiet) text_ += board_text(position_.cells);
+            flush();
+        },
+        [this](const std::string &shown) { context_.console.print(shown); });
 }
 
 bool GamePlay::ends_without_result(const Move &move, int side) {
@@ -144,7 +149,7 @@ bool GamePlay::ends_without_result(const Move &move, int side) {
     return false;
 }
 
-bool GamePlay::play(const Move &move, const std::string &note, int side) {
+bool GamePlay::play(const Move &move, int side) {
     GameRecord &record = outcome_.record;
     Cells &cells = position_.cells;
     const Player &mover = *by_side_[side];
@@ -163,7 +168,7 @@ bool GamePlay::play(const Move &move, const std::string &note, int side) {
         text_ += "move " + std::to_string(number) + ": " + piece_symbol(side) + " " + mover.name + " column " +
                  column_digit(move.column);
         if (has_move_times(mover)) text_ += " in " + seconds_text(move.seconds);
-        if (!note.empty()) text_ += " (" + note + ")";
+        if (!move.note.empty()) text_ += " (" + move.note + ")";
         text_ += "\n" + board_text(cells, offset(move.column, row));
     }
     if (completes_line(cells, move.column, row)) {
@@ -205,6 +210,7 @@ GameOutcome GamePlay::play() {
     record.opening = moves_text(setup_.opening);
     record.shard = setup_.shard;
     int &side = position_.side_to_move;
+    const std::unique_ptr<Mover> movers[3] = {nullptr, mover(1), mover(2)};
     if (!context_.quiet) text_ += game_ + ": X " + record.x + ", O " + record.o + "\n" + board_text(position_.cells);
     for (;;) {
         flush();
@@ -214,10 +220,9 @@ GameOutcome GamePlay::play() {
             text_ += game_ + ": draw\n";
             break;
         }
-        std::string note;
-        const Move move = next_move(side, note);
+        const Move move = movers[side]->next_move(position_, context_.timeout);
         if (ends_without_result(move, side)) return std::move(outcome_);
-        if (play(move, note, side)) break;
+        if (play(move, side)) break;
         bool stopped = false;
         if (adjudicated(side, stopped)) break;
         if (stopped) return std::move(outcome_);

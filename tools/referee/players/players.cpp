@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "referee/exact/perfect.h"
 #include "referee/players/board_exchange.h"
 #include "referee/players/hints.h"
 #include "referee/process/process.h"
@@ -207,6 +208,25 @@ std::string read_input_line(int stop_fd, bool &stopped, bool &ended, std::string
         }
         pending.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+Move ProgramMover::next_move(const Position &position, double budget) {
+    return program_move(runner_, program_, dir_fd_, position.cells, position.side_to_move, budget, stop_fd_);
+}
+
+Move RandomMover::next_move(const Position &position, double) { return random_move(position.cells, generator_); }
+
+Move PerfectMover::next_move(const Position &position, double budget) {
+    std::string note;
+    Move move =
+        perfect_move(solvers_, slot_, position.cells, position.side_to_move, budget, generator_, stop_fd_, &note);
+    move.note = std::move(note);
+    return move;
+}
+
+Move HumanMover::next_move(const Position &position, double) {
+    before_asking_();
+    return human_move(position.cells, position.side_to_move, stop_fd_, show_);
 }
 
 }  // namespace referee

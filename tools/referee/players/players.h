@@ -1,9 +1,12 @@
 // The kinds of player: a program run once per move, the random and the
-// perfect player, and a person at the terminal.
+// perfect player, and a person at the terminal, each behind one interface
+// that a game asks for the next move.
 #pragma once
 
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,6 +20,66 @@ namespace referee {
 Player player_named(const std::string &name, std::string *problem);
 
 class Runner;
+class SolverPool;
+
+// Whoever makes one side's moves in a game.
+class Mover {
+public:
+    virtual ~Mover() = default;
+    // The move for the side to move in `position`; `budget`: the seconds a
+    // move may take.
+    virtual Move next_move(const Position &position, double budget) = 0;
+};
+
+// A program, run by the seat's runner in the seat's directory.
+class ProgramMover : public Mover {
+public:
+    ProgramMover(Runner &runner, int program, int dir_fd, int stop_fd)
+        : runner_(runner), program_(program), dir_fd_(dir_fd), stop_fd_(stop_fd) {}
+    Move next_move(const Position &position, double budget) override;
+
+private:
+    Runner &runner_;
+    int program_, dir_fd_, stop_fd_;
+};
+
+// Any free column; the game's generator fixes which.
+class RandomMover : public Mover {
+public:
+    explicit RandomMover(std::mt19937 &generator) : generator_(generator) {}
+    Move next_move(const Position &position, double budget) override;
+
+private:
+    std::mt19937 &generator_;
+};
+
+// Perfect play from the worker's solver process in `slot`.
+class PerfectMover : public Mover {
+public:
+    PerfectMover(SolverPool &solvers, int slot, std::mt19937 &generator, int stop_fd)
+        : solvers_(solvers), slot_(slot), generator_(generator), stop_fd_(stop_fd) {}
+    Move next_move(const Position &position, double budget) override;
+
+private:
+    SolverPool &solvers_;
+    int slot_;
+    std::mt19937 &generator_;
+    int stop_fd_;
+};
+
+// The person at the terminal. `before_asking` runs before the prompt (the
+// game shows what it has to show), `show` prints text for the person.
+class HumanMover : public Mover {
+public:
+    HumanMover(int stop_fd, std::function<void()> before_asking, std::function<void(const std::string &)> show)
+        : stop_fd_(stop_fd), before_asking_(std::move(before_asking)), show_(std::move(show)) {}
+    Move next_move(const Position &position, double budget) override;
+
+private:
+    int stop_fd_;
+    std::function<void()> before_asking_;
+    std::function<void(const std::string &)> show_;
+};
 
 // Runs program `program` of the runner once in its directory (`dir_fd`) on
 // the position and checks its reply.

@@ -16,6 +16,7 @@ struct Move {
     bool end_of_input = false;    // the person's input ended
     bool quit = false;            // the person typed quit (or q), which ends the game as end of input does
     double seconds = 0;
+    std::string note;  // how the move was found, when worth telling (the perfect player's when not by a solve)
 };
 
 }  // namespace referee
