@@ -155,10 +155,9 @@ bool GamePlay::play(const Move &move, int side) {
     const Player &mover = *by_side_[side];
     const std::size_t number = move_number();
     if (!move.failure.empty()) {
-        record.result = side == 1 ? "0-1" : "1-0";
-        record.reason = move.timed_out ? TIMEOUT : FAILED_REPLY;
+        record.set_end(win_for(opponent(side)), move.timed_out ? EndReason::timeout : EndReason::failed_reply);
         record.check = move.failure;
-        text_ += move_name(side) + ": " + move.failure + "; " + piece_symbol(3 - side) + " wins by forfeit\n";
+        text_ += move_name(side) + ": " + move.failure + "; " + piece_symbol(opponent(side)) + " wins by forfeit\n";
         return true;
     }
     const int row = drop(cells, move.column, side);
@@ -172,8 +171,7 @@ bool GamePlay::play(const Move &move, int side) {
         text_ += "\n" + board_text(cells, offset(move.column, row));
     }
     if (completes_line(cells, move.column, row)) {
-        record.result = side == 1 ? "1-0" : "0-1";
-        record.reason = FOUR_IN_A_ROW;
+        record.set_end(win_for(side), EndReason::four_in_a_row);
         text_ +=
             game_ + ": " + piece_symbol(side) + " " + mover.name + " wins in move " + std::to_string(number) + "\n";
         return true;
@@ -186,7 +184,7 @@ bool GamePlay::adjudicated(int side, bool &stopped) {
     // The move just played is counted in the record.
     const std::string after = std::to_string(move_number() - 1);
     const Adjudication verdict =
-        adjudicate(*context_.solvers, slot_, position_.cells, 3 - side, context_.adjudicate, context_.stop_fd);
+        adjudicate(*context_.solvers, slot_, position_.cells, opponent(side), context_.adjudicate, context_.stop_fd);
     if (verdict.stopped || !verdict.failure.empty()) {
         outcome_.end = GameEnd::stopped;
         if (!verdict.failure.empty())
@@ -196,8 +194,7 @@ bool GamePlay::adjudicated(int side, bool &stopped) {
         return false;
     }
     if (!verdict.decided) return false;
-    outcome_.record.result = verdict.result;
-    outcome_.record.reason = ADJUDICATED;
+    outcome_.record.set_end(verdict.result, EndReason::adjudicated);
     text_ += game_ + ": adjudicated after move " + after + ", " + adjudication_text(verdict) + "\n";
     return true;
 }
@@ -215,8 +212,7 @@ GameOutcome GamePlay::play() {
     for (;;) {
         flush();
         if (board_full(position_.cells)) {
-            record.result = "1/2-1/2";
-            record.reason = FULL_BOARD;
+            record.set_end(GameResult::draw, EndReason::full_board);
             text_ += game_ + ": draw\n";
             break;
         }
@@ -226,7 +222,7 @@ GameOutcome GamePlay::play() {
         bool stopped = false;
         if (adjudicated(side, stopped)) break;
         if (stopped) return std::move(outcome_);
-        side = 3 - side;
+        side = opponent(side);
     }
     outcome_.text = std::move(text_);
     return std::move(outcome_);

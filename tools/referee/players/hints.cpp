@@ -79,7 +79,7 @@ std::string hint_text(const Cells &cells, int side, std::chrono::milliseconds ti
 
     std::string text = "hints for " + symbol + " at level " + std::to_string(HINT_LEVEL) +
                        " (win or loss in n moves of the winner, else " + symbol + "'s score minus " +
-                       piece_symbol(3 - side) + "'s)";
+                       piece_symbol(opponent(side)) + "'s)";
     if (!complete) text += ", ? not searched in time";
     return text + ":\n" + columns_text(cells, values, hint_lines);
 }

@@ -128,23 +128,21 @@ std::string check_record(const GameRecord &record) {
             winner = 0;
             reason = FULL_BOARD;
         }
-        side = 3 - side;
+        side = opponent(side);
     }
     if (!winner && record.reason == ADJUDICATED) {
         // Stopped early with the result of perfect play, which is taken as stated.
-        if (record.result != "1-0" && record.result != "0-1" && record.result != "1/2-1/2")
-            return "an adjudicated game with the result \"" + record.result + "\"";
+        if (!parse_result(record.result)) return "an adjudicated game with the result \"" + record.result + "\"";
         return "";
     }
     if (!winner) {
         // The game is open: the side to move lost by its reply.
-        if (record.reason != FAILED_REPLY && record.reason != TIMEOUT)
-            return "the game is not over, yet the reason is \"" + record.reason + "\"";
+        if (!is_forfeit(record.reason)) return "the game is not over, yet the reason is \"" + record.reason + "\"";
         if (record.check.empty()) return "a forfeit without the check that failed";
-        winner = 3 - side;
+        winner = opponent(side);
         reason = record.reason;
     }
-    const std::string result = *winner == 1 ? "1-0" : *winner == 2 ? "0-1" : "1/2-1/2";
+    const std::string &result = result_text(*winner ? win_for(*winner) : GameResult::draw);
     if (record.result != result || record.reason != reason)
         return "the result is " + result + " (" + reason + "), not " + record.result + " (" + record.reason + ")";
     return "";
@@ -167,7 +165,7 @@ std::string replay_text(const GameRecord &record) {
         if (landing_row(cells, column) < 0) return text + "column " + column_digit(column) + " is full\n";
         const int row = drop(cells, column, side);
         text += board_text(cells, offset(column, row));
-        side = 3 - side;
+        side = opponent(side);
     }
     text += "result: " + record.result + " (" + record.reason;
     if (!record.check.empty()) text += ": " + record.check;

@@ -104,7 +104,7 @@ std::optional<Position> position_after(const std::vector<int> &columns, std::str
             if (problem) *problem = "the game is over after move " + std::to_string(i + 1);
             return std::nullopt;
         }
-        side = 3 - side;
+        side = opponent(side);
     }
     return position;
 }

@@ -27,6 +27,8 @@ bool completes_line(const Cells &cells, int column, int row);
 int drop(Cells &cells, int column, int side);
 
 char piece_symbol(int side);
+// The other side: 2 for 1, 1 for 2.
+constexpr int opponent(int side) { return 3 - side; }
 // The 1-based digit people use for a column.
 char column_digit(int column);
 // `text` in the middle of `width` characters (left of the middle when the

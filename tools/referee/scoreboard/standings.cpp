@@ -25,7 +25,7 @@ void Standings::add(const GameSetup &setup, const GameRecord &record) {
     PlayerTally &x = players_[static_cast<std::size_t>(setup.x)], &o = players_[static_cast<std::size_t>(setup.o)];
     (x_score == 1 ? x.wins : x_score == 0 ? x.losses : x.draws) += 1;
     (x_score == 0 ? o.wins : x_score == 1 ? o.losses : o.draws) += 1;
-    if (record.reason == FAILED_REPLY || record.reason == TIMEOUT) {
+    if (is_forfeit(record.reason)) {
         ++failures_;
         ++(x_score == 0 ? x : o).failures;
     }

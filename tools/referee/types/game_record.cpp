@@ -2,6 +2,9 @@
 
 namespace referee {
 
-double GameRecord::x_score() const { return result == "1-0" ? 1 : result == "0-1" ? 0 : 0.5; }
+double GameRecord::x_score() const {
+    const std::optional<GameResult> known = parse_result(result);
+    return known == GameResult::x_wins ? 1 : known == GameResult::o_wins ? 0 : 0.5;
+}
 
 }  // namespace referee
