@@ -32,6 +32,7 @@
 #include "referee/exact/solver_pool.h"
 #include "referee/match/match.h"
 #include "referee/merge/run_merge.h"
+#include "referee/players/players.h"
 #include "referee/process/runner.h"
 #include "referee/process/runner_protocol.h"
 #include "referee/records/openings.h"
@@ -69,18 +70,18 @@ int solver_processes_needed(const MatchSettings &settings) {
 }
 
 MatchSettings match_settings(const Options &options) {
-    MatchSettings settings;
+    MatchSettings settings = options.match;
     std::string problem;
     for (const std::string &name : options.players) {
         settings.players.push_back(player_named(name, &problem));
         // A merge only reads the records: the programs need not be on this machine.
         if (!problem.empty() && options.merge_sources.empty()) usage_error(problem);
-        if (settings.players.back().kind == PlayerKind::human && options.concurrency > 1)
+        if (settings.players.back().kind == PlayerKind::human && settings.concurrency > 1)
             usage_error("a human plays one game at a time: leave out --concurrency");
     }
     std::vector<std::vector<int>> openings;
-    if (!options.openings_file.empty()) {
-        const auto book = read_openings(options.openings_file, &problem);
+    if (!settings.openings_file.empty()) {
+        const auto book = read_openings(settings.openings_file, &problem);
         if (!book) usage_error("--openings: " + problem);
         openings = *book;
         settings.paired = true;
@@ -92,7 +93,7 @@ MatchSettings match_settings(const Options &options) {
     // Without --games: each opening of a book twice, up to 100000 games for a
     // sequential test, otherwise one game.
     const int games = options.games.value_or(settings.paired ? 2 * static_cast<int>(openings.size())
-                                             : options.sprt  ? 100000
+                                             : settings.sprt ? 100000
                                                              : 1);
     settings.pairings = round_robin(static_cast<int>(settings.players.size()));
     std::vector<std::pair<int, int>> pairs;
@@ -102,22 +103,9 @@ MatchSettings match_settings(const Options &options) {
     if (settings.schedule.size() > std::numeric_limits<int>::max())
         usage_error("--games: " + std::to_string(settings.schedule.size()) + " games in all, more than " +
                     std::to_string(std::numeric_limits<int>::max()));
-    settings.shard = options.shard;
-    settings.seed = options.seed;
-    settings.timeout = options.timeout;
-    settings.quiet = options.quiet;
-    settings.concurrency = options.concurrency;
-    settings.sandbox = options.sandbox;
-    settings.bounds.memory_mb = options.player_memory_mb;
-    settings.bounds.processes = options.player_processes;
-    settings.bounds.cpu_seconds = std::ceil(options.player_cpu.value_or(options.timeout));
-    settings.record_file = options.record_file;
-    settings.openings_file = options.openings_file;
-    settings.report_every = options.report_every;
+    settings.bounds.cpu_seconds = std::ceil(options.player_cpu.value_or(settings.timeout));
     // A shard leaves the sequential test to the merge of all shards' records.
-    settings.sprt = options.shard ? std::nullopt : options.sprt;
-    settings.progress_seconds = options.progress_seconds;
-    settings.adjudicate = options.adjudicate;
+    if (settings.shard) settings.sprt.reset();
     return settings;
 }
 

@@ -135,37 +135,38 @@ void add_game_options(CLI::App &app, Options &options, RawOptions &raw) {
                    "opening twice; with --sprt, at most 100000)")
         ->check(whole_number_in(1, MAX_INT))
         ->type_name("N");
-    app.add_option("--seed", options.seed, "seed of the random player (default 1)")
+    app.add_option("--seed", options.match.seed, "seed of the random player (default 1)")
         ->check(whole_number_in(0, std::numeric_limits<unsigned>::max()))
         ->type_name("S");
     app.add_option("--opening", options.opening, "start every game from these moves, such as 445 (default none)")
         ->type_name("MOVES");
-    app.add_option("--openings", options.openings_file,
+    app.add_option("--openings", options.match.openings_file,
                    "a file of openings, one move string a line; each is played twice, the sides swapped")
         ->excludes("--opening")
         ->type_name("FILE");
-    app.add_option("--timeout", options.timeout, "seconds a run may take before it is killed and loses (default 30)")
+    app.add_option("--timeout", options.match.timeout,
+                   "seconds a run may take before it is killed and loses (default 30)")
         ->check(seconds_in_range(MAX_TIMEOUT, false))
         ->type_name("SECONDS");
-    app.add_flag("--quiet", options.quiet, "print only the results, not the board after every move");
-    app.add_option("--concurrency", options.concurrency, "games played at once (default 1)")
+    app.add_flag("--quiet", options.match.quiet, "print only the results, not the board after every move");
+    app.add_option("--concurrency", options.match.concurrency, "games played at once (default 1)")
         ->check(whole_number_in(1, MAX_INT))
         ->type_name("N");
-    app.add_option("--record", options.record_file,
+    app.add_option("--record", options.match.record_file,
                    "append a JSON line for every finished game to this file (default none)")
         ->type_name("FILE");
-    app.add_option("--report-every", options.report_every,
+    app.add_option("--report-every", options.match.report_every,
                    "print the statistics after every K games (default only at the end)")
         ->check(whole_number_in(1, MAX_INT))
         ->type_name("K");
     app.add_option("--sprt", raw.sprt, "stop by a sequential test (default none)")
         ->expected(1, 4)
         ->type_name("elo0=E0 elo1=E1 alpha=A beta=B");
-    app.add_option("--progress", options.progress_seconds,
+    app.add_option("--progress", options.match.progress_seconds,
                    "seconds between progress lines when standard error is not a terminal (default 10)")
         ->check(seconds_in_range(MAX_TIMEOUT, true))
         ->type_name("SECONDS");
-    app.add_option("--adjudicate", options.adjudicate,
+    app.add_option("--adjudicate", options.match.adjudicate,
                    "after each move give the solver this many seconds; when it finishes, the game ends with the "
                    "result of perfect play (default off)")
         ->check(seconds_in_range(MAX_TIMEOUT, false))
@@ -177,10 +178,10 @@ void add_other_options(CLI::App &app, Options &options, RawOptions &raw) {
     app.add_flag("--analyze", options.analyze,
                  "with --replay: whether each move kept the position's value under perfect play");
     app.add_flag("--no-sandbox", raw.no_sandbox, "run the programs without the bubblewrap sandbox");
-    app.add_option("--player-memory", options.player_memory_mb,
+    app.add_option("--player-memory", options.match.bounds.memory_mb,
                    "MB of memory for a run in the sandbox, its files in /tmp and /dev/shm included (default 1024)")
         ->check(CLI::Range(16L, 1L << 30));
-    app.add_option("--player-processes", options.player_processes,
+    app.add_option("--player-processes", options.match.bounds.processes,
                    "processes and threads of a run in the sandbox at once (default 64)")
         ->check(CLI::Range(1, 1 << 20));
     app.add_option("--player-cpu", options.player_cpu,
@@ -221,8 +222,8 @@ void parse_command_line(CLI::App &app, int argc, char **argv) {
 
 // The options read as text, and the combinations that make no sense.
 Options checked_options(Options options, const RawOptions &raw) {
-    options.sandbox = !raw.no_sandbox;
-    if (!raw.sprt.empty()) options.sprt = parse_sprt(raw.sprt);
+    options.match.sandbox = !raw.no_sandbox;
+    if (!raw.sprt.empty()) options.match.sprt = parse_sprt(raw.sprt);
     if (!raw.replay.empty()) {
         options.replay_file = raw.replay[0];
         if (raw.replay.size() == 2) {
@@ -234,23 +235,23 @@ Options checked_options(Options options, const RawOptions &raw) {
             options.replay_game = *game;
         }
         if (!options.players.empty()) usage_error("--replay takes no players");
-        if (options.adjudicate > 0) usage_error("--replay takes no --adjudicate");
+        if (options.match.adjudicate > 0) usage_error("--replay takes no --adjudicate");
         return options;
     }
     if (options.analyze) usage_error("--analyze goes with --replay");
     if (!raw.shard.empty()) {
         std::string problem;
-        options.shard = parse_shard(raw.shard, &problem);
-        if (!options.shard) usage_error(problem);
+        options.match.shard = parse_shard(raw.shard, &problem);
+        if (!options.match.shard) usage_error(problem);
         if (!options.merge_sources.empty()) usage_error("--merge reads the shards' records: leave out --shard");
     }
-    if (!options.merge_sources.empty() && !options.record_file.empty())
+    if (!options.merge_sources.empty() && !options.match.record_file.empty())
         usage_error("--merge plays no games: leave out --record");
     if (options.follow && options.merge_sources.empty()) usage_error("--follow goes with --merge");
     if (options.players.size() < 2)
         usage_error(options.merge_sources.empty() ? "two players needed"
                                                   : "two players needed: name the match's players before --merge");
-    if (options.sprt && options.players.size() != 2) usage_error("--sprt needs exactly two players");
+    if (options.match.sprt && options.players.size() != 2) usage_error("--sprt needs exactly two players");
     return options;
 }
 

@@ -31,7 +31,7 @@ std::string take_seat(Seat &seat, const std::string &name, const GameContext &co
     if (!seat.runner) {
         RunnerSetup setup;
         setup.referee_program = context.referee_program;
-        for (const Player &player : context.players)
+        for (const Player &player : context.settings.players)
             setup.programs.push_back(player.kind == PlayerKind::program ? player.program : "-");
         setup.work_dir = seat.dir->path().string();
         setup.sandbox = context.sandbox;
@@ -66,10 +66,10 @@ public:
           context_(context),
           seats_(seats),
           slot_(slot),
-          by_side_{nullptr, &context.players[setup.x], &context.players[setup.o]},
+          by_side_{nullptr, &context.settings.players[setup.x], &context.settings.players[setup.o]},
           game_("game " + std::to_string(setup.number)),
           // The random player's moves depend on the seed and the game's number only.
-          seeds_{context.seed, static_cast<unsigned>(setup.number)},
+          seeds_{context.settings.seed, static_cast<unsigned>(setup.number)},
           generator_(seeds_),
           position_(*position_after(setup.opening)) {}
 
@@ -115,7 +115,7 @@ std::unique_ptr<Mover> GamePlay::mover(int side) {
         case PlayerKind::random:
             return std::make_unique<RandomMover>(generator_);
         case PlayerKind::perfect:
-            return std::make_unique<PerfectMover>(*context_.solvers, slot_, generator_, stop_fd);
+            return std::make_unique<PerfectMover>(*context_.settings.solvers, slot_, generator_, stop_fd);
         case PlayerKind::program:
             return std::make_unique<ProgramMover>(*seats_[side]->runner, side == 1 ? setup_.x : setup_.o,
                                                   seats_[side]->dir->fd(), stop_fd);
@@ -125,7 +125,7 @@ std::unique_ptr<Mover> GamePlay::mover(int side) {
     return std::make_unique<HumanMover>(
         stop_fd,
         [this] {
-            if (context_.quiet) text_ += board_text(position_.cells);
+            if (context_.settings.quiet) text_ += board_text(position_.cells);
             flush();
         },
         [this](const std::string &shown) { context_.console.print(shown); });
@@ -163,7 +163,7 @@ bool GamePlay::play(const Move &move, int side) {
     const int row = drop(cells, move.column, side);
     record.moves += column_digit(move.column);
     record.times.push_back(recorded_seconds(move.seconds));
-    if (!context_.quiet) {
+    if (!context_.settings.quiet) {
         text_ += "move " + std::to_string(number) + ": " + piece_symbol(side) + " " + mover.name + " column " +
                  column_digit(move.column);
         if (has_move_times(mover)) text_ += " in " + seconds_text(move.seconds);
@@ -180,11 +180,11 @@ bool GamePlay::play(const Move &move, int side) {
 }
 
 bool GamePlay::adjudicated(int side, bool &stopped) {
-    if (context_.adjudicate <= 0 || board_full(position_.cells)) return false;
+    if (context_.settings.adjudicate <= 0 || board_full(position_.cells)) return false;
     // The move just played is counted in the record.
     const std::string after = std::to_string(move_number() - 1);
-    const Adjudication verdict =
-        adjudicate(*context_.solvers, slot_, position_.cells, opponent(side), context_.adjudicate, context_.stop_fd);
+    const Adjudication verdict = adjudicate(*context_.settings.solvers, slot_, position_.cells, opponent(side),
+                                            context_.settings.adjudicate, context_.stop_fd);
     if (verdict.stopped || !verdict.failure.empty()) {
         outcome_.end = GameEnd::stopped;
         if (!verdict.failure.empty())
@@ -208,7 +208,8 @@ GameOutcome GamePlay::play() {
     record.shard = setup_.shard;
     int &side = position_.side_to_move;
     const std::unique_ptr<Mover> movers[3] = {nullptr, mover(1), mover(2)};
-    if (!context_.quiet) text_ += game_ + ": X " + record.x + ", O " + record.o + "\n" + board_text(position_.cells);
+    if (!context_.settings.quiet)
+        text_ += game_ + ": X " + record.x + ", O " + record.o + "\n" + board_text(position_.cells);
     for (;;) {
         flush();
         if (board_full(position_.cells)) {
@@ -216,7 +217,7 @@ GameOutcome GamePlay::play() {
             text_ += game_ + ": draw\n";
             break;
         }
-        const Move move = movers[side]->next_move(position_, context_.timeout);
+        const Move move = movers[side]->next_move(position_, context_.settings.timeout);
         if (ends_without_result(move, side)) return std::move(outcome_);
         if (play(move, side)) break;
         bool stopped = false;
@@ -235,7 +236,7 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats 
     std::string problem;
     for (int side : {1, 2}) {
         const int player = side == 1 ? setup.x : setup.o, opponent = side == 1 ? setup.o : setup.x;
-        if (context.players[static_cast<std::size_t>(player)].kind != PlayerKind::program) continue;
+        if (context.settings.players[static_cast<std::size_t>(player)].kind != PlayerKind::program) continue;
         by_side[side] = &seat_of(seats, player, opponent);
         const auto index = static_cast<std::size_t>(by_side[side] - seats.seats.data());
         if (problem.empty())

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "referee/exact/solver_pool.h"
+#include "referee/match/settings.h"
 #include "referee/players/players.h"
 #include "referee/process/bubblewrap.h"
 #include "referee/process/runner.h"
@@ -19,20 +19,17 @@
 
 namespace referee {
 
+// What a game needs of its match: the settings, and what the match made
+// for its games.
 struct GameContext {
-    const std::vector<Player> &players;
+    const MatchSettings &settings;       // the players, the seed, the timeout, the solvers, ...
     std::filesystem::path scratch_root;  // the games' directories are made in it
-    unsigned seed = 1;
-    double timeout = 30;
-    bool quiet = false;  // only the result, not the board after every move
-    bool live = true;    // print as the game goes; otherwise all at its end
-    int stop_fd = -1;    // readable once the match stops
+    bool live = true;                    // print as the game goes; otherwise all at its end
+    int stop_fd = -1;                    // readable once the match stops
     Console &console;
-    std::string referee_program;           // started as each program's runner
-    std::optional<SandboxLayout> sandbox;  // where bwrap runs and the sandbox is on
-    SolverPool *solvers = nullptr;         // one solver process per worker, for `perfect` and adjudication
-    double adjudicate = 0;                 // the solver's seconds on the position after each move; 0: off
-    GroupRoots groups = {};                // where the seats' control groups are made, when usable
+    std::string referee_program = {};           // started as each program's runner
+    std::optional<SandboxLayout> sandbox = {};  // where bwrap runs and the sandbox is on
+    GroupRoots groups = {};                     // where the seats' control groups are made, when usable
 };
 
 // A worker's place for one program: a runner, kept from game to game, and a

@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "referee/match/game.h"
 #include "referee/match/progress.h"
 #include "referee/match/results.h"
 #include "referee/process/capture.h"
@@ -277,11 +278,14 @@ int run_match(const MatchSettings &settings) {
     ResultHandler handler(report, settings.report_every, console, records, standings, progress);
 
     // Step 2: the workers, each taking the next game as it starts one.
-    GameContext context{settings.players,          root->path(), settings.seed, settings.timeout, settings.quiet,
-                        settings.concurrency == 1, stop->fd(),   console,       own_program(),    sandbox};
-    context.solvers = settings.solvers;
-    context.groups = groups;
-    context.adjudicate = settings.adjudicate;
+    const GameContext context{.settings = settings,
+                              .scratch_root = root->path(),
+                              .live = settings.concurrency == 1,
+                              .stop_fd = stop->fd(),
+                              .console = console,
+                              .referee_program = own_program(),
+                              .sandbox = sandbox,
+                              .groups = groups};
     FinishedGames finished;
     std::atomic<std::int64_t> next_game = 0;
     std::atomic<int> next_worker = 0;

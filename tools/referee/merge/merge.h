@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "referee/match/match.h"
+#include "referee/match/settings.h"
 #include "referee/scoreboard/standings.h"
 
 namespace referee {

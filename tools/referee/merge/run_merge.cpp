@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 
+#include "referee/match/match.h"
 #include "referee/merge/merge.h"
 #include "referee/scoreboard/report.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "referee/match/match.h"
+#include "referee/match/settings.h"
 
 namespace referee {
 
