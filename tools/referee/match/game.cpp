@@ -132,19 +132,24 @@ std::unique_ptr<Mover> GamePlay::mover(int side) {
 }
 
 bool GamePlay::ends_without_result(const Move &move, int side) {
-    if (move.stopped) {
-        outcome_.end = GameEnd::stopped;
-        return true;
-    }
-    if (!move.referee_failure.empty()) {
-        outcome_.end = GameEnd::stopped;
-        outcome_.problem = move_name(side) + ": " + move.referee_failure + "; the match stops, and no one forfeits";
-        return true;
-    }
-    if (move.end_of_input) {
-        context_.console.print(game_ + (move.quit ? ": abandoned, quit\n" : ": abandoned at end of input\n"));
-        outcome_.end = GameEnd::abandoned;
-        return true;
+    switch (move.end) {
+        case MoveEnd::stopped:
+            outcome_.end = GameEnd::stopped;
+            return true;
+        case MoveEnd::referee_failure:
+            outcome_.end = GameEnd::stopped;
+            outcome_.problem = move_name(side) + ": " + move.why + "; the match stops, and no one forfeits";
+            return true;
+        case MoveEnd::input_ended:
+        case MoveEnd::quit:
+            context_.console.print(
+                game_ + (move.end == MoveEnd::quit ? ": abandoned, quit\n" : ": abandoned at end of input\n"));
+            outcome_.end = GameEnd::abandoned;
+            return true;
+        case MoveEnd::played:
+        case MoveEnd::failed:
+        case MoveEnd::timed_out:
+            break;
     }
     return false;
 }
@@ -154,10 +159,11 @@ bool GamePlay::play(const Move &move, int side) {
     Cells &cells = position_.cells;
     const Player &mover = *by_side_[side];
     const std::size_t number = move_number();
-    if (!move.failure.empty()) {
-        record.set_end(win_for(opponent(side)), move.timed_out ? EndReason::timeout : EndReason::failed_reply);
-        record.check = move.failure;
-        text_ += move_name(side) + ": " + move.failure + "; " + piece_symbol(opponent(side)) + " wins by forfeit\n";
+    if (move.forfeits()) {
+        record.set_end(win_for(opponent(side)),
+                       move.end == MoveEnd::timed_out ? EndReason::timeout : EndReason::failed_reply);
+        record.check = move.why;
+        text_ += move_name(side) + ": " + move.why + "; " + piece_symbol(opponent(side)) + " wins by forfeit\n";
         return true;
     }
     const int row = drop(cells, move.column, side);

@@ -97,27 +97,25 @@ Player player_named(const std::string &name, std::string *problem) {
 
 Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd) {
     Move move;
+    const auto ends = [&move](MoveEnd end, std::string why) {
+        move.end = end;
+        move.why = std::move(why);
+        return move;
+    };
     const BoardWrite board = write_board(dir_fd, cells);
-    (board.referees_own ? move.referee_failure : move.failure) = board.failure;
-    if (!board.failure.empty()) return move;
+    if (!board.failure.empty())
+        return ends(board.referees_own ? MoveEnd::referee_failure : MoveEnd::failed, board.failure);
 
     const Runner::Outcome run = runner.run(program, timeout, stop_fd);
     move.seconds = run.seconds;
-    if (run.stopped) {
-        move.stopped = true;
-        return move;
-    }
+    if (run.stopped) return ends(MoveEnd::stopped, "");
+    if (!run.start_failure.empty()) return ends(MoveEnd::referee_failure, run.start_failure);
     std::ostringstream why;
-    if (!run.start_failure.empty()) {
-        move.referee_failure = run.start_failure;
-        return move;
-    }
     if (run.not_started) {
         why << "the run could not start";
     } else if (run.runner_lost) {
         why << "the run ended the runner that started it";
     } else if (run.timed_out) {
-        move.timed_out = true;
         why << "no reply within " << timeout << " s, killed";
     } else if (run.signal) {
         why << "killed by signal " << run.signal;
@@ -126,19 +124,17 @@ Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, i
     }
     if (run.out_bytes) why << (why.tellp() > 0 ? "; " : "") << "printed on stdout: " << first_line(run.out);
     if (run.err_bytes) why << (why.tellp() > 0 ? "; " : "") << "printed on stderr: " << first_line(run.err);
-    move.failure = why.str();
+    std::string failure = why.str();
     // A bound the run passed names the failure first.
-    if (!move.failure.empty() && !run.bound.empty()) move.failure = run.bound + " passed; " + move.failure;
-    if (!move.failure.empty()) return move;
+    if (!failure.empty() && !run.bound.empty()) failure = run.bound + " passed; " + failure;
+    const bool timed_out = run.timed_out && !run.not_started && !run.runner_lost;
+    if (!failure.empty()) return ends(timed_out ? MoveEnd::timed_out : MoveEnd::failed, failure);
 
     const BoardRead reply = read_board(dir_fd);
-    if (!reply.failure.empty()) {
-        move.failure = reply.failure;
-        return move;
-    }
+    if (!reply.failure.empty()) return ends(MoveEnd::failed, reply.failure);
     const ReplyCheck check = check_reply(cells, reply.cells, side);
     move.column = check.column;
-    move.failure = check.failure;
+    if (!check.failure.empty()) return ends(MoveEnd::failed, check.failure);
     return move;
 }
 

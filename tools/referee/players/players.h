@@ -107,14 +107,23 @@ Move human_move(const Cells &cells, int side, int stop_fd, Show &&show) {
     for (;;) {
         show(std::string("your move as ") + piece_symbol(side) + ", column 1 to " + column_digit(COLUMNS - 1) +
              " (? for hints, q to quit): ");
-        const std::string line = read_input_line(stop_fd, move.stopped, move.end_of_input, move.referee_failure);
-        if (move.stopped || !move.referee_failure.empty()) return move;
-        if (move.end_of_input) {
+        bool stopped = false, ended = false;
+        const std::string line = read_input_line(stop_fd, stopped, ended, move.why);
+        if (stopped) {
+            move.end = MoveEnd::stopped;
+            return move;
+        }
+        if (!move.why.empty()) {
+            move.end = MoveEnd::referee_failure;
+            return move;
+        }
+        if (ended) {
             show("\n");
+            move.end = MoveEnd::input_ended;
             return move;
         }
         if (is_quit(line)) {
-            move.end_of_input = move.quit = true;
+            move.end = MoveEnd::quit;
             return move;
         }
         const auto answer = interpret_human_line(line, cells, side);
