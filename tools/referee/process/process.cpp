@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "referee/process/capture.h"
@@ -213,6 +215,16 @@ std::optional<std::string> read_file(const std::string &path, std::size_t limit)
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
+}
+
+std::vector<int> child_processes(const std::string &process_dir) {
+    std::vector<int> children;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator(process_dir + "/task", error)) {
+        std::ifstream list(task.path() / "children");
+        for (int child; list >> child;) children.push_back(child);
+    }
+    return children;
 }
 
 std::string read_problem(const std::string &path) {

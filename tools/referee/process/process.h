@@ -56,6 +56,10 @@ void give_descriptors(const std::vector<int> &fds, bool close_others);
 std::optional<std::string> read_file(const std::string &path,
                                      std::size_t limit = std::numeric_limits<std::size_t>::max());
 
+// The children of a process, from the lists of each of its threads in
+// `process_dir` ("/proc/self", "/proc/PID"); none when it cannot be read.
+std::vector<int> child_processes(const std::string &process_dir);
+
 // Why read_file failed on `path`, as "cannot read PATH: REASON".
 std::string read_problem(const std::string &path);
 

@@ -12,8 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -81,12 +79,7 @@ void first_to_go_out_of_memory() {
 }  // namespace
 
 void end_orphans() {
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream list(task.path() / "children");
-        for (pid_t child; list >> child;) children.push_back(child);
-    }
+    const std::vector<pid_t> children = child_processes("/proc/self");
     const std::lock_guard lock(runner_pids_mutex);
     for (const pid_t child : children) {
         if (runner_pids.count(child)) continue;

@@ -21,18 +21,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "referee/process/process.h"
 #include "referee/process/resource_error.h"
 #include "referee/process/retry_fork.h"
 #include "referee/process/runner.h"
 #include "referee/process/runner_protocol.h"
-
-namespace fs = std::filesystem;
 
 namespace referee {
 namespace {
@@ -43,13 +40,9 @@ std::vector<pid_t> descendants() {
     while (!queue.empty()) {
         const pid_t parent = queue.back();
         queue.pop_back();
-        std::error_code error;
-        for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task", error)) {
-            std::ifstream children(task.path() / "children");
-            for (pid_t child; children >> child;) {
-                found.push_back(child);
-                queue.push_back(child);
-            }
+        for (const pid_t child : child_processes("/proc/" + std::to_string(parent))) {
+            found.push_back(child);
+            queue.push_back(child);
         }
     }
     return found;
