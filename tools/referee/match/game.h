@@ -15,6 +15,7 @@
 #include "referee/process/scratch.h"
 #include "referee/records/record.h"
 #include "referee/terminal/console.h"
+#include "referee/types/game_outcome.h"
 #include "referee/types/game_setup.h"
 
 namespace referee {
@@ -46,15 +47,6 @@ struct Seat {
 struct Seats {
     int worker = 0;
     std::array<Seat, 2> seats;
-};
-
-enum class GameEnd { finished, abandoned, stopped };
-
-struct GameOutcome {
-    GameEnd end = GameEnd::finished;
-    GameRecord record;    // complete when finished
-    std::string problem;  // why a game could not be set up (it then stops the match)
-    std::string text;     // what is left to print about a finished game: its end, at least
 };
 
 GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats &seats);

@@ -4,12 +4,13 @@
 
 #include <string>
 
-#include "referee/match/game.h"
 #include "referee/match/progress.h"
 #include "referee/records/record_file.h"
 #include "referee/scoreboard/report.h"
 #include "referee/scoreboard/standings.h"
 #include "referee/terminal/console.h"
+#include "referee/types/game_outcome.h"
+#include "referee/types/game_setup.h"
 
 namespace referee {
 
