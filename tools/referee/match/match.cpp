@@ -234,6 +234,20 @@ int summary(int stopped_by, const ReportSettings &report, const Standings &stand
     return standings.failures() ? 1 : 0;
 }
 
+// The worker threads; when they cannot all start, the match stops.
+template <typename Worker>
+std::vector<std::thread> start_workers(int count, const Worker &worker, ResultHandler &handler, StopSignal &stop) {
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(count));
+    try {
+        for (int i = 0; i < count; ++i) workers.emplace_back(worker);
+    } catch (const std::system_error &error) {
+        handler.fail("cannot play " + std::to_string(count) + " games at once: " + error.code().message());
+        stop.stop();
+    }
+    return workers;
+}
+
 }  // namespace
 
 sigset_t stop_signals() {
@@ -305,14 +319,7 @@ int run_match(const MatchSettings &settings) {
         finished.push({{}, {}, true});
     };
     const auto worker_count = static_cast<int>(std::min<std::int64_t>(to_play, settings.concurrency));
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(worker_count));
-    try {
-        for (int i = 0; i < worker_count; ++i) workers.emplace_back(worker);
-    } catch (const std::system_error &error) {
-        handler.fail("cannot play " + std::to_string(worker_count) + " games at once: " + error.code().message());
-        stop->stop();
-    }
+    std::vector<std::thread> workers = start_workers(worker_count, worker, handler, *stop);
 
     // Step 3: the games as they end, until every worker is done.
     const int stopped_by =
