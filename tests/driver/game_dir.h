@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board_file.h"
-#include "referee/board.h"
+#include "referee/rules/board.h"
 #include "scratch.h"
 #include "traced_run.h"
 #include "zel.h"

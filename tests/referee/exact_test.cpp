@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "referee/board.h"
 #include "referee/exact/analysis.h"
 #include "referee/exact/book.h"
 #include "referee/exact/engine_solve.h"
-#include "referee/hints.h"
+#include "referee/players/hints.h"
+#include "referee/rules/board.h"
 #include "zel.h"
 
 namespace {

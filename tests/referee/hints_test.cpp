@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "referee/board.h"
-#include "referee/hints.h"
+#include "referee/players/hints.h"
+#include "referee/rules/board.h"
 #include "zel.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The referee's rules, schedule and scoreboard, without running games.
 #include <gtest/gtest.h>
 
-#include "referee/board.h"
-#include "referee/openings.h"
-#include "referee/schedule.h"
-#include "referee/standings.h"
+#include "referee/match/schedule.h"
+#include "referee/records/openings.h"
+#include "referee/rules/board.h"
+#include "referee/scoreboard/standings.h"
 #include "referee_schedule.h"
 #include "scratch.h"
 

@@ -2,7 +2,7 @@
 // that judges a record by the rules.
 #include <gtest/gtest.h>
 
-#include "referee/record_file.h"
+#include "referee/records/record_file.h"
 #include "scratch.h"
 
 namespace {

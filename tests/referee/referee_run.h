@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "referee/process.h"
-#include "referee/record_file.h"
+#include "referee/process/process.h"
+#include "referee/records/record_file.h"
 #include "scratch.h"
 
 // Each test file gets its own copy.

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "referee/schedule.h"
-#include "referee/standings.h"
+#include "referee/match/schedule.h"
+#include "referee/scoreboard/standings.h"
 
 namespace referee {
 

@@ -10,10 +10,11 @@
 #include <random>
 #include <set>
 
-#include "referee/board.h"
-#include "referee/merge.h"
-#include "referee/report.h"
-#include "referee/shard.h"
+#include "referee/match/game.h"
+#include "referee/match/shard.h"
+#include "referee/merge/merge.h"
+#include "referee/rules/board.h"
+#include "referee/scoreboard/report.h"
 #include "referee_schedule.h"
 #include "scratch.h"
 
@@ -98,8 +99,11 @@ PlayedMatch play(std::vector<Player> players, int games_per_pairing, const std::
     TestDir root;
     Console console(false);
     // Every player plays at random here, whatever it is named as.
-    std::vector<Player> random(settings.players.size(), Player{"random", PlayerKind::random, ""});
-    const GameContext context{random, root.path(), 7, 30, true, false, -1, console, "", std::nullopt};
+    MatchSettings played;
+    played.players.assign(settings.players.size(), Player{"random", PlayerKind::random, ""});
+    played.seed = 7;
+    played.quiet = true;
+    const GameContext context{.settings = played, .scratch_root = root.path(), .live = false, .console = console};
     Seats seats;
     for (const GameSetup &setup : schedule_games(settings.pairings, games_per_pairing, openings)) {
         GameRecord record = play_game(setup, context, seats).record;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "referee/stats.h"
+#include "referee/scoreboard/stats.h"
 
 namespace {
 

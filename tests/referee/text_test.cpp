@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "referee/text.h"
+#include "referee/types/text.h"
 
 namespace {
 

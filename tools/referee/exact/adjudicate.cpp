@@ -16,11 +16,10 @@ Adjudication adjudicate(SolverPool &solvers, int slot, const Cells &cells, int s
     adjudication.decided = true;
     const int plies = signed_plies(answer.values[0]);
     if (plies == 0) {
-        adjudication.result = "1/2-1/2";
         return adjudication;
     }
     adjudication.winner = plies > 0 ? side : 3 - side;
-    adjudication.result = adjudication.winner == 1 ? "1-0" : "0-1";
+    adjudication.result = win_for(adjudication.winner);
     adjudication.moves = winner_moves(plies);
     return adjudication;
 }

@@ -5,16 +5,17 @@
 
 #include <string>
 
-#include "../board.h"
+#include "referee/rules/board.h"
+#include "referee/types/result.h"
 #include "solver_pool.h"
 
 namespace referee {
 
 struct Adjudication {
     bool decided = false;
-    std::string result;  // "1-0", "0-1" or "1/2-1/2" when decided
-    int winner = 0;      // the side that wins with perfect play, 0 for a draw
-    int moves = 0;       // the winner's moves up to and including its winning one
+    GameResult result = GameResult::draw;  // when decided
+    int winner = 0;                        // the side that wins with perfect play, 0 for a draw
+    int moves = 0;                         // the winner's moves up to and including its winning one
     bool stopped = false;
     std::string failure;  // the referee's own: its solver process is gone
 };

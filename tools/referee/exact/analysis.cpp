@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "../board.h"
 #include "book.h"
 #include "engine_solve.h"
+#include "referee/rules/board.h"
 #include "solver_pool.h"
 #include "zel.h"
 

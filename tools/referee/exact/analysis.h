@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "../board.h"
-#include "../record.h"
+#include "referee/records/record.h"
+#include "referee/rules/board.h"
 
 namespace referee {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "../board.h"
 #include "engine_solve.h"
+#include "referee/rules/board.h"
 #include "zel.h"
 
 namespace referee {

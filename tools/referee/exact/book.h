@@ -15,7 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "../board.h"
+#include "referee/rules/board.h"
 
 namespace referee {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <optional>
 
-#include "../board.h"
+#include "referee/rules/board.h"
 
 namespace referee {
 

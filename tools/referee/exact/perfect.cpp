@@ -4,8 +4,8 @@
 #include <chrono>
 #include <vector>
 
-#include "../text.h"
 #include "book.h"
+#include "referee/types/text.h"
 #include "zel.h"
 
 namespace referee {
@@ -30,9 +30,11 @@ Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, int side, d
         const auto budget =
             std::chrono::milliseconds(static_cast<long long>(timeout * PERFECT_SHARE_OF_TIMEOUT * 1000));
         const SolveAnswer answer = solvers.best_columns(slot, cells, side, budget, stop_fd);
-        move.stopped = answer.stopped;
-        move.referee_failure = answer.failure;
-        if (answer.stopped || !answer.failure.empty()) return move;
+        if (answer.stopped || !answer.failure.empty()) {
+            move.end = answer.stopped ? MoveEnd::stopped : MoveEnd::referee_failure;
+            move.why = answer.failure;
+            return move;
+        }
         values = answer.values;
         const std::string solve_time = seconds_text(static_cast<double>(exact_share(budget).count()) / 1000);
         if (answer.kind == SolveAnswer::Kind::searched) {

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "../board.h"
-#include "../players.h"
+#include "referee/rules/board.h"
+#include "referee/types/move.h"
 #include "solver_pool.h"
 
 namespace referee {

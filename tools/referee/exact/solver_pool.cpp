@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../runner.h"
 #include "engine_solve.h"
+#include "referee/process/runner.h"
 #include "zel.h"
 
 namespace referee {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../board.h"
+#include "referee/rules/board.h"
 
 namespace referee {
 

@@ -1,0 +1,36 @@
+// What the engine finds for each column when the person at the prompt asks
+// for hints: the values shown above the board's columns.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "referee/rules/board.h"
+
+namespace referee {
+
+// How long the solver may take for exact values; when it does not finish,
+// how deep the search goes instead and how long it may take at most: the
+// columns still unsearched then show "?".
+constexpr std::chrono::seconds EXACT_HINT_TIME{5};
+constexpr int HINT_LEVEL = 10;
+constexpr std::chrono::seconds HINT_TIME{5};
+
+// The value of every column for `side` to move on `cells`, as a heading
+// that says whether it is exact or the search's, up to two lines of values
+// and the board beneath them. The engine holds one game per process: only
+// the one game with a person (a match with a human plays one game at a
+// time) may call this.
+std::string hint_text(const Cells &cells, int side, std::chrono::milliseconds time = HINT_TIME,
+                      std::chrono::milliseconds exact_time = EXACT_HINT_TIME);
+
+// One value as it is shown above its column: "win" or "loss" and "in n",
+// a signed score, "?" when not known, nothing for a full column.
+struct HintLines {
+    std::string first, second;
+};
+HintLines hint_lines(int value);
+// An exact value: "win" or "loss" and "in n", "draw", "?", nothing for a full column.
+HintLines exact_hint_lines(int value);
+
+}  // namespace referee
