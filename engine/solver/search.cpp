@@ -193,6 +193,48 @@ ChildrenKnown read_children(const MoveOrder<Word> &order, const Word child_keys[
     return known;
 }
 
+template <bool Shared, class P, class Word = typename P::WordType>
+int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_threats);
+
+// What searching a node's moves found: the index of the move that refutes
+// it and its value, or (refuting -1) the most any move can give. A node
+// that fails low returns and stores that rather than alpha, a tighter bound
+// for the later windows on the same position.
+struct MovesSearched {
+    int refuting = -1;
+    int value;
+};
+
+// Searches the moves in their order, but those known to give no more than
+// alpha. With threads (`defer`), a move another thread is searching waits
+// for the end (except the first, which all of them search: most nodes end
+// with it).
+template <bool Shared, class P, class Word>
+[[gnu::always_inline]] inline MovesSearched search_moves(Thread &self, const P &position, const MoveOrder<Word> &order,
+                                                         const ChildrenKnown &known, const Word child_keys[],
+                                                         Window window, bool defer) {
+    MovesSearched searched{-1, known.best};
+    int deferred[MAX_COLUMNS], deferred_count = 0;  // searched after the others, in order
+    for (int k = 0; k < order.count + deferred_count; ++k) {
+        const bool late = k >= order.count;
+        const int i = late ? deferred[k - order.count] : k;
+        if (!late) {
+            if (known.no_better[i]) continue;
+            if (defer && i > 0 && searched_elsewhere(child_keys[order.moves[i].column])) {
+                deferred[deferred_count++] = i;
+                continue;
+            }
+        }
+        const P child = position.after(order.moves[i].column, order.moves[i].cell);
+        const int value = -negamax<Shared>(self, child, -window.beta, -window.alpha, order.moves[i].threat_cells);
+        if (self.stopping()) return searched;
+        if (value >= window.beta) return {i, value};
+        window.at_least(value);
+        searched.value = std::max(searched.value, value);
+    }
+    return searched;
+}
+
 // The value of `position` for the side to move when it lies in (alpha,
 // beta); otherwise an upper bound at most alpha or a lower bound at least
 // beta. The side to move cannot complete a line at once, which the caller
@@ -201,7 +243,7 @@ ChildrenKnown read_children(const MoveOrder<Word> &order, const Word child_keys[
 // `Shared`: whether other threads search beside this one, which takes the
 // table's versions and the marks of positions being searched; one thread
 // alone pays for neither.
-template <bool Shared, class P, class Word = typename P::WordType>
+template <bool Shared, class P, class Word>
 int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_threats) {
     if (++self.nodes % NODES_PER_CLOCK_READ == 0 && self.id == 0) poll(self);
     if (self.stopping()) return 0;
@@ -259,42 +301,21 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
 
     // A child known to refute the position ends the search at once; one
     // known to be no better than alpha is not searched.
-    // `best`: the most any move can give, as far as searched; what fails
-    // low returns and stores that rather than alpha, a tighter bound for
-    // the later windows on the same position.
     ChildrenKnown known_children;
     if (children_in_main_table) {
         known_children = read_children<Shared>(order, child_keys, window);
         if (known_children.refuting >= 0)
             return refuted_by(known_children.refuting_value, order.moves[known_children.refuting].column);
     }
-    int best = known_children.best;
-    const bool *const known_no_better = known_children.no_better;
-    // With threads, a move another thread is searching waits for the end
-    // (except the first, which all of them search: most nodes end with it).
     const bool defer = Shared && empty_cells >= DEFER_FROM;
     std::optional<SearchingMark> mark;
     if (defer) mark.emplace(key);
-    int deferred[MAX_COLUMNS], deferred_count = 0;  // searched after the others, in order
-    for (int k = 0; k < order.count + deferred_count; ++k) {
-        const bool late = k >= order.count;
-        const int i = late ? deferred[k - order.count] : k;
-        if (!late) {
-            if (known_no_better[i]) continue;
-            if (defer && i > 0 && searched_elsewhere(child_keys[order.moves[i].column])) {
-                deferred[deferred_count++] = i;
-                continue;
-            }
-        }
-        const P child = position.after(order.moves[i].column, order.moves[i].cell);
-        const int value = -negamax<Shared>(self, child, -window.beta, -window.alpha, order.moves[i].threat_cells);
-        if (self.stopping()) return 0;  // nothing found after a stop goes into the table
-        if (value >= window.beta) return refuted_by(value, order.moves[i].column);
-        window.at_least(value);
-        best = std::max(best, value);
-    }
-    if (own_table) store_upper<Shared>(*own_table, key, empty_cells, best);
-    return best;
+    const MovesSearched searched =
+        search_moves<Shared>(self, position, order, known_children, child_keys, window, defer);
+    if (self.stopping()) return 0;  // nothing found after a stop goes into the table
+    if (searched.refuting >= 0) return refuted_by(searched.value, order.moves[searched.refuting].column);
+    if (own_table) store_upper<Shared>(*own_table, key, empty_cells, searched.value);
+    return searched.value;
 }
 
 // How soon the root's first probes ask whether the game ends, in plies: a
@@ -302,6 +323,15 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
 // that ends so soon, which the probe at 0 (who wins at all) would have
 // searched slow wins of as well (1.3 M nodes on one such 7 x 6 position).
 constexpr int QUICK_PLIES = 14;
+
+// Whether `value` can be that of a position after `moves` pieces: a win of
+// the side to move comes with one of its own pieces, a loss with one of the
+// opponent's.
+inline bool value_can_be(int value, int cells, int moves) {
+    if (value == 0) return true;
+    const int k = completing_piece(value, cells);
+    return (k - moves) % 2 == (value > 0 ? 1 : 0);
+}
 
 // The root search of one thread.
 template <bool Shared, class P>
@@ -347,11 +377,7 @@ int search_root(Thread &self, const P &position, Goal goal) {
     // pieces, a loss with one of the opponent's, so every other value on
     // each side of 0 is out. The interval's ends move onto values that can
     // be, which spares the probes between them.
-    const auto can_be = [&](int value) {
-        if (value == 0) return true;
-        const int k = completing_piece(value, cells);
-        return (k - moves) % 2 == (value > 0 ? 1 : 0);
-    };
+    const auto can_be = [&](int value) { return value_can_be(value, cells, moves); };
     bool first = true;
     // Whether the last probe asked who wins and found a win sooner than
     // the last piece: the bound it returned is then often the value (on the
