@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 
+#include "cli/parse.h"
 #include "cli/whole_number.h"
 #include "referee/types/text.h"
 
@@ -204,22 +205,6 @@ void add_other_options(CLI::App &app, Options &options, RawOptions &raw) {
         ->type_name("FILE [GAME]");
 }
 
-void parse_command_line(CLI::App &app, int argc, char **argv) {
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &) {
-        print_and_exit(app.help() + HELP_END);
-    } catch (const CLI::CallForVersion &version) {
-        print_and_exit(version.what() + std::string("\n"));
-    } catch (const CLI::ArgumentMismatch &error) {
-        // "--timeout: 1 required SECONDS missing" in the parser's words.
-        const std::string what = error.what();
-        usage_error(what.substr(0, what.find(':')) + ": its value is missing");
-    } catch (const CLI::ParseError &error) {
-        usage_error(error.what());
-    }
-}
-
 // The options read as text, and the combinations that make no sense.
 Options checked_options(Options options, const RawOptions &raw) {
     options.match.sandbox = !raw.no_sandbox;
@@ -265,7 +250,7 @@ Options parse_options(int argc, char **argv) {
                                           std::to_string(ZEL_VERSION_MINOR) + "." + std::to_string(ZEL_VERSION_PATCH));
     add_game_options(app, options, raw);
     add_other_options(app, options, raw);
-    parse_command_line(app, argc, argv);
+    tool_cli::parse_or_exit(app, argc, argv, HELP_END, print_and_exit, usage_error);
     return checked_options(std::move(options), raw);
 }
 
