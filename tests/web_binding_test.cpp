@@ -320,4 +320,21 @@ TEST_F(Binding, PerfectKeepsAColumnThatTheCutShortSolveFoundAsGoodAsThePosition)
     EXPECT_EQ(zelweb_perfect_level(), 0);
 }
 
+TEST_F(Binding, PerfectKeepsAWonPositionThatItsCutShortSolveLeftOpen) {
+    // Orange to move wins by column 4 or 7 (from 1), every other column
+    // draws or loses, and the solve of every column takes some 4 s here. The
+    // book gives the position's outcome at once, and the outcome of the
+    // search's best column, solved in a few milliseconds, keeps the win: the
+    // solver's move, not the search's guess.
+    ASSERT_EQ(zelweb_load_book(), ZEL_BOOK_LOADED);
+    set_up_7x6("7717112");
+    const int column = zelweb_choose_perfect_move(1, 2000, 0);
+    EXPECT_TRUE(column == 3 || column == 6) << column;
+    EXPECT_EQ(zelweb_perfect_level(), 0);
+    // The game is the one played, with the move.
+    EXPECT_EQ(zelweb_cell(column, column == 3 ? 0 : 3), 1);
+    EXPECT_EQ(zelweb_cell(0, 0), 0);
+    zel_set_book(nullptr, 0);
+}
+
 }  // namespace
