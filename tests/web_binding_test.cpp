@@ -321,19 +321,18 @@ TEST_F(Binding, PerfectKeepsAColumnThatTheCutShortSolveFoundAsGoodAsThePosition)
 }
 
 TEST_F(Binding, PerfectKeepsAWonPositionThatItsCutShortSolveLeftOpen) {
-    // Orange to move wins by column 4 or 7 (from 1), every other column
-    // draws or loses, and the solve of every column takes some 4 s here. The
-    // book gives the position's outcome at once, and the outcome of the
-    // search's best column, solved in a few milliseconds, keeps the win: the
-    // solver's move, not the search's guess.
+    // Blue to move wins, by six of the columns; the solve of every column
+    // takes some 6 s here, the position's outcome 0.1 s (or none, from a
+    // book deep enough). Within 2 s Perfect plays a column proved to keep
+    // the win, not the search's guess: Orange then loses.
     ASSERT_EQ(zelweb_load_book(), ZEL_BOOK_LOADED);
-    set_up_7x6("7717112");
-    const int column = zelweb_choose_perfect_move(1, 2000, 0);
-    EXPECT_TRUE(column == 3 || column == 6) << column;
+    set_up_7x6("35315377");
+    ASSERT_GE(zelweb_choose_perfect_move(0, 2000, 0), 0);
     EXPECT_EQ(zelweb_perfect_level(), 0);
-    // The game is the one played, with the move.
-    EXPECT_EQ(zelweb_cell(column, column == 3 ? 0 : 3), 1);
-    EXPECT_EQ(zelweb_cell(0, 0), 0);
+    zel_set_poll(nullptr, 0);
+    int outcome = 0;
+    ASSERT_TRUE(zel_solve_outcome(1, &outcome));
+    EXPECT_EQ(outcome, -1);
     zel_set_book(nullptr, 0);
 }
 
