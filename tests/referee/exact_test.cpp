@@ -1,13 +1,12 @@
-// The referee's exact values: the book of the first plies, the person's
-// exact hints, and how exact values read.
+// The referee's exact values: the opening book of the first plies, the
+// person's exact hints, and how exact values read.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sstream>
+#include <random>
 #include <string>
 
 #include "referee/exact/analysis.h"
-#include "referee/exact/book.h"
 #include "referee/exact/engine_solve.h"
 #include "referee/players/hints.h"
 #include "referee/rules/board.h"
@@ -19,83 +18,61 @@ referee::Cells position(const std::string &moves) {
     return referee::position_after(*referee::parse_moves(moves))->cells;
 }
 
-TEST(RefereeBook, ReadsAPositionAndItsMirrorImageFromOneLine) {
-    std::string problem;
-    const auto book = referee::Book::parse("# values for O\n1 -3 5 0 -40 2 1 -7\n", &problem);
-    ASSERT_TRUE(book) << problem;
-    EXPECT_EQ(book->size(), 1u);
-    using Values = std::array<int, referee::COLUMNS>;
-    const auto v = referee::value_of_plies;
-    EXPECT_EQ(book->values(position("1")), (Values{v(-3), v(5), v(0), v(-40), v(2), v(1), v(-7)}));
-    EXPECT_EQ(book->values(position("7")), (Values{v(-7), v(1), v(2), v(-40), v(0), v(5), v(-3)}));
-    EXPECT_FALSE(book->values(position("2")));
-}
-
-TEST(RefereeBook, NamesTheLineOfABadEntry) {
+TEST(RefereeBook, TheEngineAnswersFromTheShippedBookAsSolvedApart) {
+    // Each column's value in signed plies, solved one position at a time by
+    // another program than the book's maker: the empty board (the first
+    // player wins with the board's 41st piece by the centre column), and
+    // positions of one to six pieces. The engine gives them with no time.
     struct Case {
-        const char *text;
-        const char *problem;
+        const char *moves;
+        int plies[referee::COLUMNS];
     } cases[] = {
-        {"18 1 1 1 1 1 1 1\n", "line 1: '8' is not a column from 1 to 7"},
-        {"#\n4 1 2 3\n", "line 2: fewer than 7 values"},
-        {"111111 - 1 1 1 1 1 1\n444444 1 1 1 1 1 1 1\n", "line 2: column 4 is wrongly marked"},
-        {". 1 1 one 1 1 1 1\n", "line 1: not a value: one"},
+        {"", {-40, -42, 0, 41, 0, -42, -40}},     {"1", {-40, 39, 41, 39, -40, 41, -38}},
+        {"12113", {0, 37, 35, 35, -36, 37, -36}}, {"12444", {-32, -34, -30, 35, -32, -34, -32}},
+        {"422367", {33, 31, 0, 0, 0, 31, 0}},     {"436332", {-34, 29, 29, 31, 31, 31, 31}},
+        {"414141", {15, -2, -2, 1, -2, -2, -2}},
     };
+    ASSERT_EQ(referee::hold_shipped_book(), ZEL_BOOK_LOADED);
     for (const Case &c : cases) {
-        std::string problem;
-        EXPECT_FALSE(referee::Book::parse(c.text, &problem)) << c.text;
-        EXPECT_EQ(problem, c.problem);
+        const auto position = referee::position_after(*referee::parse_moves(c.moves));
+        const auto values =
+            referee::exact_columns(position->cells, position->side_to_move, std::chrono::milliseconds(0));
+        ASSERT_TRUE(values) << c.moves;
+        for (int column = 0; column < referee::COLUMNS; ++column)
+            EXPECT_EQ(referee::signed_plies((*values)[static_cast<std::size_t>(column)]), c.plies[column])
+                << c.moves << " column " << column + 1;
     }
 }
 
-TEST(RefereeBook, BuiltInHoldsTheEmptyBoardsKnownValues) {
-    // The first player wins with its 21st piece, the board's 41st, by the
-    // centre column; the two beside it draw, the other four lose.
-    const auto values = referee::perfect_book().values(referee::Cells{});
-    ASSERT_TRUE(values);
-    const int plies[referee::COLUMNS] = {0, 0, 0, 41, 0, 0, 0};
-    for (int c = 0; c < referee::COLUMNS; ++c) {
-        const int value = referee::signed_plies((*values)[static_cast<std::size_t>(c)]);
-        if (c == 3 || c == 2 || c == 4)
-            EXPECT_EQ(value, plies[c]) << "column " << c + 1;
-        else
-            EXPECT_LT(value, 0) << "column " << c + 1;
-    }
-    // Every line of the book is on the board and reads back as written.
-    EXPECT_GT(referee::perfect_book().size(), 1u);
-}
-
-}  // namespace
-
-namespace referee {
-extern const char *const PERFECT_BOOK_TEXT;
-}  // namespace referee
-
-namespace {
-
-TEST(RefereeBook, TheShippedBookAnswersAtOnceAsThePerfectPlayersBookDoes) {
-    // Two books made apart, one of the perfect player's lines and one of
-    // every position: each position of the first that the second holds with
-    // its children gets the same values, from the engine in a millisecond.
+TEST(RefereeBook, KnowsEveryColumnOfEveryPositionOneShortOfItsDepth) {
+    // What the perfect player, the hints and the analysis count on: every
+    // column of a position with one piece fewer than the book's depth is in
+    // it (or wins at once). Random positions of that many pieces.
     ASSERT_EQ(referee::hold_shipped_book(), ZEL_BOOK_LOADED);
     int depth = 0;
     zel_book_shape(nullptr, nullptr, nullptr, &depth);
-    std::istringstream lines(referee::PERFECT_BOOK_TEXT);
-    std::string line;
-    int compared = 0;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const std::string moves = line.substr(0, line.find(' '));
-        const std::string played = moves == "." ? "" : moves;
-        if (static_cast<int>(played.size()) >= depth) continue;
-        const auto position = referee::position_after(*referee::parse_moves(played));
-        const referee::ColumnValues solved =
-            referee::solve_columns(position->cells, position->side_to_move, std::chrono::milliseconds(1));
-        ASSERT_TRUE(solved.complete) << line;
-        EXPECT_EQ(solved.values, referee::perfect_book().values(position->cells)) << line;
-        ++compared;
+    ASSERT_GE(depth, 1);
+    std::mt19937 generator(5);
+    for (int game = 0; game < 200; ++game) {
+        referee::Cells cells{};
+        int side = 1;
+        std::string moves;
+        while (static_cast<int>(moves.size()) < depth - 1) {
+            const int column = static_cast<int>(generator() % referee::COLUMNS);
+            const int row = referee::landing_row(cells, column);
+            if (row < 0) continue;
+            referee::drop(cells, column, side);
+            moves += referee::column_digit(column);
+            if (referee::completes_line(cells, column, row)) {  // over: another game
+                cells = {};
+                side = 1;
+                moves.clear();
+                continue;
+            }
+            side = 3 - side;
+        }
+        EXPECT_TRUE(referee::exact_columns(cells, side, std::chrono::milliseconds(0))) << moves;
     }
-    EXPECT_GT(compared, 0);
 }
 
 TEST(RefereeExact, ValuesReadAsMovesOfTheWinner) {

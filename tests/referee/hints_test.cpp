@@ -57,9 +57,9 @@ TEST(RefereeHints, StandAboveTheColumnsOfTheBoardForTheSideToMove) {
 TEST(RefereeHints, ColumnsNotSearchedInTimeShowAQuestionMark) {
     // No time at all: the first poll, at the first search invocation, stops
     // the analysis.
-    // The position is not in the book.
+    // The position, of 16 pieces, is deeper than the opening book.
     const std::string text =
-        referee::hint_text(position("12"), 1, std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+        referee::hint_text(position("2264575446722627"), 1, std::chrono::milliseconds(0), std::chrono::milliseconds(0));
     EXPECT_EQ(text.substr(0, text.find("  1 ")),
               "hints for X at level 10 (win or loss in n moves of the winner, else X's score minus O's), ? not "
               "searched in time:\n"

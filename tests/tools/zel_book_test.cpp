@@ -49,6 +49,10 @@ TEST(BookTool, ShardsMergeIntoTheBookOfOneRunThatFreshSolvesAgreeWith) {
     EXPECT_EQ(checked.status, 0) << checked.printed();
     EXPECT_NE(checked.out.find("5x4 num 4 depth 7, 6501 positions"), std::string::npos) << checked.out;
     EXPECT_NE(checked.out.find("6501 of 6501 sampled agree"), std::string::npos) << checked.out;
+    // Only the deepest entries, whatever the depth: those of 7 pieces.
+    const RunResult deepest = book_tool(dir, {"check", "one.book", "--sample", "100000", "--deepest"});
+    EXPECT_EQ(deepest.status, 0) << deepest.printed();
+    EXPECT_NE(deepest.out.find("4090 of 4090 sampled agree"), std::string::npos) << deepest.out;
 
     // Made again: nothing to do.
     const RunResult again = book_tool(dir, with({"make"}, with(SMALL, {"--out", "one.book"})));

@@ -146,8 +146,7 @@ TEST(SolveTool, RefusesABadCommandLine) {
 
 TEST(SolveTool, FailsWithTheSystemsReasonWhenItCannotReadOrWrite) {
     // Values that cannot be written are lost, and a read error is no end of
-    // input: never status 0. zel-solve, and the book's maker on a line of
-    // the empty board.
+    // input: never status 0.
     const std::string no_space = "cannot write to standard output: No space left on device\n",
                       directory = "cannot read standard input: Is a directory\n";
     struct Case {
@@ -164,12 +163,6 @@ TEST(SolveTool, FailsWithTheSystemsReasonWhenItCannotReadOrWrite) {
          "</dev/zero",
          "",
          "zel-solve: line 1 is longer than 65536 characters, which no position is\n"},
-        {"the book's lines to a full device",
-         {PERFECT_BOOK_PATH, "next"},
-         ">/dev/full",
-         ". -40 -42 0 41 0 -42 -40\n",
-         "perfect-book: " + no_space},
-        {"the book's lines from a directory", {PERFECT_BOOK_PATH, "next"}, "</", "", "perfect-book: " + directory},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

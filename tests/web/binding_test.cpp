@@ -320,4 +320,20 @@ TEST_F(Binding, PerfectKeepsAColumnThatTheCutShortSolveFoundAsGoodAsThePosition)
     EXPECT_EQ(zelweb_perfect_level(), 0);
 }
 
+TEST_F(Binding, PerfectKeepsAWonPositionThatItsCutShortSolveLeftOpen) {
+    // Blue to move wins, by six of the columns; the solve of every column
+    // takes some 6 s here, the position's outcome 0.1 s (or none, from a
+    // book deep enough). Within 2 s Perfect plays a column proved to keep
+    // the win, not the search's guess: Orange then loses.
+    ASSERT_EQ(zelweb_load_book(), ZEL_BOOK_LOADED);
+    set_up_7x6("35315377");
+    ASSERT_GE(zelweb_choose_perfect_move(0, 2000, 0), 0);
+    EXPECT_EQ(zelweb_perfect_level(), 0);
+    zel_set_poll(nullptr, 0);
+    int outcome = 0;
+    ASSERT_TRUE(zel_solve_outcome(1, &outcome));
+    EXPECT_EQ(outcome, -1);
+    zel_set_book(nullptr, 0);
+}
+
 }  // namespace

@@ -79,6 +79,9 @@ int run(int argc, char **argv) {
     check_command->add_option("--sample", sample, "entries solved afresh (default 20)")->check(CLI::NonNegativeNumber);
     check_command->add_option("--from-ply", from_ply, "sample only positions of at least this many pieces (default 0)")
         ->check(CLI::NonNegativeNumber);
+    bool deepest = false;
+    check_command->add_flag("--deepest", deepest, "sample only the book's deepest positions, whatever its depth")
+        ->excludes("--from-ply");
     check_command->add_option("--seed", seed, "for drawing the sample (default 1)");
     check_command->add_option("--memory", memory, "megabytes of the solver's table (default 64)")
         ->check(CLI::Range(1, 1 << 20));
@@ -99,7 +102,7 @@ int run(int argc, char **argv) {
         return book_maker::make(make);
     }
     if (*merge_command) return book_maker::merge(merged, shards);
-    return book_maker::check(checked, sample, from_ply, seed, memory);
+    return book_maker::check(checked, sample, deepest ? book_maker::DEEPEST_PLY : from_ply, seed, memory);
 }
 
 // Whether what it printed, its report, reached standard output; when not (a

@@ -336,6 +336,7 @@ int check(const std::string &path, int sample, int from_ply, unsigned seed, int 
     for (std::size_t i = 0; i < positions.size(); ++i)
         if (positions[i].key != book->entries[i].first)
             return fail(path + ": holds a key that is no position of " + shape_text(shape));
+    if (from_ply == DEEPEST_PLY) from_ply = header.depth;
     zel_set_solver_memory(memory);
     std::mt19937 generator(seed);
     int wrong = 0;

@@ -22,7 +22,8 @@ int make(const MakeOptions &options);
 int merge(const std::string &out, const std::vector<std::string> &shards);
 // Checks that the book holds exactly the positions it should and that
 // `sample` of its entries with at least `from_ply` pieces, drawn with
-// `seed`, agree with fresh solves.
+// `seed`, agree with fresh solves; DEEPEST_PLY for the book's own depth.
+constexpr int DEEPEST_PLY = -1;
 int check(const std::string &path, int sample, int from_ply, unsigned seed, int memory);
 
 // The value of the position the moves reach, found by the engine's solver,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <iterator>
+#include <numeric>
 
 #include "zel.h"
 
@@ -91,20 +92,81 @@ int best_column(const int *values, int random) {
     return -1;  // not reached: one column holds the best value
 }
 
-// After a solve of every column that the budget cut short: the columns it
-// finished have exact values, and when one of them is worth the position's
-// own value (the opening book's at once, else solved in up to a quarter of
-// the budget), it is among the best, and only such columns are kept in
-// `values` (the others marked not known): a won or drawn position is not
-// let go while the search would guess. Whether it found one.
-bool keep_solved_best(int player, int budget_ms, int *values) {
-    extend_budget(std::max(1, budget_ms * 3 / 4));
-    int position_value = 0;
-    if (!zel_solve_position(player, &position_value)) return false;
+// The engine's game of the board as it stands, set up afresh (the solver's
+// table stays): the pieces of each column from the bottom up, which changes
+// nothing of an open game, then `player`'s piece in `column` when it is one.
+struct Board {
+    int width, height, num;
+    char cells[ZELWEB_MAX_SIDE][ZELWEB_MAX_SIDE];
+};
+
+Board board_now() {
+    Board board{};
+    zel_game_shape(&board.width, &board.height, &board.num);
+    const char *const *cells = zel_current_board();
+    for (int c = 0; c < board.width; ++c) std::copy(cells[c], cells[c] + board.height, board.cells[c]);
+    return board;
+}
+
+void set_up(const Board &board, int player = 0, int column = -1) {
+    zel_finish_game();
+    zel_start_game(board.width, board.height, board.num);
+    for (int c = 0; c < board.width; ++c)
+        for (int r = 0; r < board.height && board.cells[c][r] != ZEL_NONE; ++r)
+            zel_play_move(board.cells[c][r], c, nullptr);
+    if (column >= 0) zel_play_move(player, column, nullptr);
+}
+
+// After a solve of every column that the budget cut short, within seven
+// eighths of the budget in all: the position's outcome (the opening book's
+// at once, else solved in a window around 0, which costs far less than the
+// values and leaves the children's bounds in the table), and the columns
+// that keep it, the only ones then left in `values` (the others marked not
+// known), so that a won or drawn position is not let go while the search
+// would guess. A win or a draw is kept by the finished columns of that
+// outcome, else by the first column, in the order of a shallow search's
+// values, whose own outcome is solved in time to be the same; a loss by
+// the finished columns worth the position's value, the longest defence.
+// Whether it found one.
+constexpr int ORDER_LEVEL = 8;  // a few milliseconds on 7 x 6
+
+bool keep_outcome(int player, int budget_ms, int *values) {
+    extend_budget(std::max(1, budget_ms * 7 / 8));
+    int outcome = 0;
+    if (!zel_solve_outcome(player, &outcome)) return false;
     const int width = game_width();
-    if (std::find(values, values + width, position_value) == values + width) return false;
+    const auto keep_only = [&](auto kept) {
+        if (std::none_of(values, values + width, kept)) return false;
+        for (int c = 0; c < width; ++c)
+            if (!kept(values[c]) && values[c] != ZEL_COLUMN_FULL) values[c] = ZEL_COLUMN_NOT_KNOWN;
+        return true;
+    };
+    const auto known = [](int value) { return value != ZEL_COLUMN_FULL && value != ZEL_COLUMN_NOT_KNOWN; };
+    if (outcome < 0) {
+        int position_value = 0;
+        return zel_solve_position(player, &position_value) &&
+               keep_only([&](int value) { return value == position_value; });
+    }
+    if (keep_only([&](int value) { return known(value) && (value > 0) - (value < 0) == outcome; })) return true;
+    // The columns not known, the search's best first.
+    int estimates[ZELWEB_MAX_SIDE];
+    if (!zel_value_columns(player, ORDER_LEVEL, estimates)) std::fill(estimates, estimates + width, 0);
+    int order[ZELWEB_MAX_SIDE];
+    std::iota(order, order + width, 0);
+    std::stable_sort(order, order + width, [&](int a, int b) { return estimates[a] > estimates[b]; });
+    const Board board = board_now();
+    int kept = -1;
+    for (int i = 0; i < width && kept < 0 && !budget_spent(); ++i) {
+        const int column = order[i];
+        if (values[column] != ZEL_COLUMN_NOT_KNOWN) continue;
+        set_up(board, player, column);
+        int reply = 0;
+        if (zel_solve_outcome(1 - player, &reply) && -reply == outcome) kept = column;
+    }
+    set_up(board);
+    if (kept < 0) return false;
     for (int c = 0; c < width; ++c)
-        if (values[c] != position_value && values[c] != ZEL_COLUMN_FULL) values[c] = ZEL_COLUMN_NOT_KNOWN;
+        if (values[c] != ZEL_COLUMN_FULL) values[c] = c == kept ? 0 : ZEL_COLUMN_NOT_KNOWN;
     return true;
 }
 
@@ -179,7 +241,7 @@ int zelweb_choose_perfect_move(int player, int budget_ms, int random) {
     // large for the solver, which refuses it at once.
     start_budget(std::max(1, budget_ms / 2));
     bool exact = zel_solve_columns(player, values);
-    if (!exact) exact = keep_solved_best(player, budget_ms, values);
+    if (!exact) exact = keep_outcome(player, budget_ms, values);
     if (!exact) {
         extend_budget(budget_ms);
         perfect_level = value_level_by_level(player, ZEL_MAX_LEVEL, values);

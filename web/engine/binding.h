@@ -67,11 +67,13 @@ int zelweb_solver_takes_board(void);
 
 // Plays player's best move with perfect play (the quickest win, else a draw,
 // else the longest defence) when the solver finishes within half of
-// budget_ms. When it does not, but a column it finished is worth as much as
-// the position itself (from the opening book at once, or solved within up
-// to a quarter more of the budget), one of those columns: still a best
-// move with perfect play, never one that lets a won or drawn position go.
-// Else the best move of the deepest level (up to ZEL_MAX_LEVEL) whose
+// budget_ms. When it does not, but the position's outcome is known (from
+// the opening book at once, or solved within up to seven eighths of the
+// budget in all) and a column is proved to keep it (one the solve finished,
+// else one whose own outcome is solved in that time), that column: a won
+// or drawn position is not let go, though a win may be slower than the
+// quickest; in a lost position, a finished column worth the position's
+// value. Else the best move of the deepest level (up to ZEL_MAX_LEVEL) whose
 // columns were all valued within the rest of the budget. Among equally
 // good columns `random` (any number at least 0) picks one. The column played,
 // or -1 when no column is free or an argument is refused;

@@ -2,7 +2,7 @@
 // the status lines and the score bar.
 
 import { enginePlays, PLAYER_NAMES } from './game.js';
-import { hintSummary } from './hints.js';
+import { exactOutcome, hintSummary } from './hints.js';
 import { checkBudget, checkShape, MAX_LEVEL, PERFECT_LEVEL, readNumber } from './settings.js';
 
 const duration = (ms) =>
@@ -223,13 +223,28 @@ export class Controls {
         e.status.dataset.state = state;
         this.renderThinking(view.thinking);
 
-        const [s0, s1] = position.scores;
-        const share = s0 + s1 > 0 ? (100 * s0) / (s0 + s1) : 50;
-        setText(e.scores[0], `${name(0)} ${s0}`);
-        setText(e.scores[1], `${s1} ${name(1)}`);
-        e.scoreBar.style.setProperty('--share', `${share}%`);
-        const ahead = s0 === s1 ? 'Both stand equal' : `${PLAYER_NAMES[s0 > s1 ? 0 : 1]} stands better`;
-        e.scoreBar.setAttribute('aria-label', `${ahead}: ${s0} to ${s1}`);
+        // Exact values, when the hints have them, say who wins: the scores,
+        // an estimate, give way to them rather than contradict them.
+        const outcome = state === 'won' || state === 'draw' ? null : exactOutcome(view.hints, view.toMove);
+        if (outcome) {
+            const says = (player) => (outcome.draw ? 'draws' : outcome.winner === player ? `wins in ${outcome.moves}` : 'loses');
+            // The colours alone, so that the longest ("Orange wins in 21") fits a phone's line.
+            setText(e.scores[0], `${PLAYER_NAMES[0]} ${says(0)}`);
+            setText(e.scores[1], `${PLAYER_NAMES[1]} ${says(1)}`);
+            e.scoreBar.style.setProperty('--share', outcome.draw ? '50%' : outcome.winner === 0 ? '100%' : '0%');
+            e.scoreBar.setAttribute('aria-label', outcome.draw ? 'Draw with perfect play'
+                : `${PLAYER_NAMES[outcome.winner]} wins in ${outcome.moves} with perfect play`);
+            e.scoreBar.dataset.exact = 'true';
+        } else {
+            const [s0, s1] = position.scores;
+            const share = s0 + s1 > 0 ? (100 * s0) / (s0 + s1) : 50;
+            setText(e.scores[0], `${name(0)} ${s0}`);
+            setText(e.scores[1], `${s1} ${name(1)}`);
+            e.scoreBar.style.setProperty('--share', `${share}%`);
+            const ahead = s0 === s1 ? 'Both stand equal' : `${PLAYER_NAMES[s0 > s1 ? 0 : 1]} stands better`;
+            e.scoreBar.setAttribute('aria-label', `${ahead}: ${s0} to ${s1}`);
+            delete e.scoreBar.dataset.exact;
+        }
 
         const search = view.search;
         setText(e.searchInfo, search

@@ -39,6 +39,19 @@ export function bestColumns(values) {
     return new Set(best === -Infinity ? [] : known.flatMap((v, c) => (v === best ? [c] : [])));
 }
 
+// What exact hints say of the position itself, whose value is that of the
+// side to move's best column: { winner, moves } (moves of the winner up to
+// its winning one), { draw: true }, or null while they are not exact.
+export function exactOutcome(hints, toMove) {
+    if (!hints || !hints.exact || !hints.values) return null;
+    const [best] = bestColumns(hints.values);
+    if (best === undefined) return null;
+    const { kind, amount } = hints.values[best];
+    if (kind === 'win') return { winner: toMove, moves: amount };
+    if (kind === 'loss') return { winner: 1 - toMove, moves: amount };
+    return kind === 'draw' ? { draw: true } : null;
+}
+
 // The line under the board about the hints, from the page's hint state:
 // exact, or the engine's estimate and why it is not exact. Short enough for
 // two lines on a phone, where two lines are kept for it.

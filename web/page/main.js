@@ -241,9 +241,10 @@ const HINT_LEVEL = MAX_LEVEL;
 
 // Asks for the hints of a person's move when they are wanted, ending any
 // request for earlier ones; a reply is shown only while it is the latest
-// asked. The engine's estimate and the exact values are looked for at once,
-// each within the time per move, in their two workers: the estimate is shown
-// when it comes, unless the exact values came first, which replace it.
+// asked. The exact values and the engine's estimate are looked for at once,
+// each within the time per move, in their two workers, the exact ones asked
+// first: the estimate is shown when it comes, unless the exact values came
+// first; they replace it.
 async function hintTurn() {
     dropHints();
     const asked = state.hintsAsked;
@@ -257,14 +258,16 @@ async function hintTurn() {
     render();
     const current = () => asked === state.hintsAsked;
     const budget = { budget_ms: search.budgetMs };
+    // The solver is asked first: from the book it answers at once.
+    const solved = solver.request('exact', { ...gameRequest(shown()), ...budget });
     let estimate = null;
     const estimated = engine.request('hint', { ...gameRequest(shown()), level: HINT_LEVEL, ...budget }).then((reply) => {
-        if (!current()) return;
+        if (!current() || state.hints.exact) return;
         estimate = { values: reply.values, level: reply.level };
         state.hints = { ...estimate, solving: true };
         render();
     }, reportFailure);
-    const exact = await solver.request('exact', { ...gameRequest(shown()), ...budget });
+    const exact = await solved;
     if (!current()) return;
     if (exact.values) {
         // The search has nothing to add: it ends, and the worker is free.

@@ -8,7 +8,7 @@
 //   plays fresh 7 x 6 games of Perfect moving first against random columns
 //   (or the column the hints mark best: the longest defence where they are
 //   exact), and gives for each its first column, how many of its moves were
-//   exact and the result.
+//   exact, the result, the moves that were not exact, and the game.
 //
 // (from web/, after npm ci; ZEL_WEB_BUILD and CHROMIUM as for the tests)
 import path from 'node:path';
@@ -73,7 +73,7 @@ async function playPerfect(games, seconds, defence) {
                 buttons.filter((button) => !/full/.test(button.getAttribute('aria-label') ?? '')).map((button) => Number(button.dataset.column)));
             let column = free[Math.floor(Math.random() * free.length)];
             if (defence) {
-                await page.waitForFunction(() => /^(Exact hints|Hints for your move|No hints)[^…]*$/.test(document.getElementById('hint-info').textContent), null, { timeout: 0 });
+                await page.waitForFunction(() => /^(Exact hints|Hints: the engine.s estimate|No hints)[^…]*$/.test(document.getElementById('hint-info').textContent), null, { timeout: 0 });
                 const best = await page.locator('#column-hints .hint').evaluateAll((hints) => hints.findIndex((hint) => hint.classList.contains('best')));
                 if (best >= 0) column = best;
             }
@@ -81,6 +81,9 @@ async function playPerfect(games, seconds, defence) {
         }
         const moves = await page.evaluate((before) => window.engineReplies.slice(before).filter((reply) => reply.kind === 'move'), before);
         const exact = moves.filter((reply) => reply.perfect && reply.perfect.exact).length;
-        console.log([game, moves[0].column + 1, `${exact}/${moves.length}`, await page.locator('#status').textContent()].join('\t'));
+        // The engine's moves that the solver did not give: their move number in the game and the level searched.
+        const searched = moves.flatMap((reply, i) => (reply.perfect && !reply.perfect.exact ? [`${2 * i + 1} (level ${reply.perfect.level})`] : []));
+        console.log([game, moves[0].column + 1, `${exact}/${moves.length}`, await page.locator('#status').textContent(),
+            searched.length ? `searched: ${searched.join(', ')}` : '', await page.locator('#move-string').inputValue()].join('\t'));
     }
 }

@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "book.h"
 #include "engine_solve.h"
 #include "referee/rules/board.h"
 #include "solver_pool.h"
@@ -24,9 +23,8 @@ std::string verdict(int best, int played) {
 }  // namespace
 
 std::optional<std::array<int, COLUMNS>> exact_columns(const Cells &cells, int side, std::chrono::milliseconds budget) {
-    if (auto known = perfect_book().values(cells)) return known;
-    if (budget.count() <= 0) return std::nullopt;
-    const ColumnValues solved = solve_columns(cells, side, budget);
+    // The engine answers from its opening book at once, even with no time.
+    const ColumnValues solved = solve_columns(cells, side, std::max(budget, std::chrono::milliseconds(0)));
     if (!solved.complete) return std::nullopt;
     return solved.values;
 }

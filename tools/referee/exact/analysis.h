@@ -19,8 +19,9 @@ constexpr std::chrono::seconds ANALYSIS_TIME{10};
 // Uses this process's own engine: one thread only. The record must check.
 std::string analysis_text(const GameRecord &record, std::chrono::milliseconds time = ANALYSIS_TIME);
 
-// Every column's exact value for `side` to move: the book's, else the
-// solver's when it finishes within `budget` (no time: the book's alone).
+// Every column's exact value for `side` to move, when the solver finishes
+// within `budget`: at once, even with no time, where the engine's opening
+// book (hold_shipped_book) holds every column.
 // Uses this process's own engine.
 std::optional<std::array<int, COLUMNS>> exact_columns(const Cells &cells, int side, std::chrono::milliseconds budget);
 

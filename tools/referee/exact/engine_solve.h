@@ -1,7 +1,7 @@
 // Exact values from this process's own engine, within a time budget: the
-// solver for the person's hints, the records' analysis, the book's maker
-// and each solver process. The engine holds one game per process, so these
-// run in one thread of a process only.
+// solver for the person's hints, the records' analysis and each solver
+// process. The engine holds one game per process, so these run in one
+// thread of a process only.
 #pragma once
 
 #include <array>

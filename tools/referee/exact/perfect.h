@@ -1,5 +1,5 @@
-// The built-in player `perfect`: perfect play on the 7 x 6 board, from the
-// book for the first plies and from its solver process beyond.
+// The built-in player `perfect`: perfect play on the 7 x 6 board, from its
+// solver process, whose engine holds the opening book.
 #pragma once
 
 #include <random>
