@@ -37,21 +37,22 @@ TEST(RefereeHints, EachValueIsShownAsAPersonReadsIt) {
 }
 
 TEST(RefereeHints, StandAboveTheColumnsOfTheBoardForTheSideToMove) {
-    // O to move, column 1 full; no forced result within the level. The
+    // O to move, column 1 full, nine pieces (deeper than the opening
+    // book); no forced result within the level. The
     // wins of a game with a person are shown in the referee's own output
     // (game_test.cpp).
     // Time enough on any machine, so that every column is searched.
     // No time for the solver: the search's values.
-    EXPECT_EQ(referee::hint_text(position("1111114"), 2, std::chrono::minutes(10), std::chrono::milliseconds(0)),
+    EXPECT_EQ(referee::hint_text(position("111111477"), 2, std::chrono::minutes(10), std::chrono::milliseconds(0)),
               "hints for O at level 10 (win or loss in n moves of the winner, else O's score minus X's):\n"
-              "      -14  -18  -10  -20  -18  -18\n"
+              "      -18  -20  -10  -22  -20  -22\n"
               "  1    2    3    4    5    6    7\n"
               "  O    .    .    .    .    .    .\n"
               "  X    .    .    .    .    .    .\n"
               "  O    .    .    .    .    .    .\n"
               "  X    .    .    .    .    .    .\n"
-              "  O    .    .    .    .    .    .\n"
-              "  X    .    .    X    .    .    .\n");
+              "  O    .    .    .    .    .    X\n"
+              "  X    .    .    X    .    .    O\n");
 }
 
 TEST(RefereeHints, ColumnsNotSearchedInTimeShowAQuestionMark) {
