@@ -173,6 +173,15 @@ struct TwinGame {
         zel_start_game(plain.width, plain.height, plain.num);
         for (std::size_t i = 0; i < moves.size(); ++i) zel_play_move(static_cast<int>(i % 2), moves[i], nullptr);
     }
+    // Random moves that complete no line up to `pieces`, from the start
+    // again when none is found.
+    void play_random_opening(int pieces, std::mt19937 &random) {
+        for (int tries = 0, failures = 0; plain.pieces < pieces && tries < 100000; ++tries) {
+            failures = play(static_cast<int>(random() % static_cast<unsigned>(plain.width))) ? 0 : failures + 1;
+            if (failures == 100)
+                while (!moves.empty()) take_back();
+        }
+    }
 };
 
 // Checks every column and the position for both players as the one to move.
@@ -209,13 +218,7 @@ TEST_F(Solver, ValuesEqualThoseOfPlainNegamax) {
         zel_set_solver_memory(c.megabytes);
         for (int o = 0; o < c.openings; ++o) {
             TwinGame game(c.width, c.height, c.num);
-            // Random moves that complete no line, from the start again when
-            // none is found.
-            for (int tries = 0, failures = 0; game.plain.pieces < c.opening && tries < 100000; ++tries) {
-                failures = game.play(static_cast<int>(random() % static_cast<unsigned>(c.width))) ? 0 : failures + 1;
-                if (failures == 100)
-                    while (!game.moves.empty()) game.take_back();
-            }
+            game.play_random_opening(c.opening, random);
             ASSERT_EQ(game.plain.pieces, c.opening);
             PlainNegamax plain(game.plain);
             const std::string shape = std::to_string(c.width) + "x" + std::to_string(c.height) + " in a row " +
@@ -414,11 +417,7 @@ TEST_F(Solver, ThreadsFindTheSameValues) {
     for (const Case &c : cases) {
         for (int o = 0; o < c.openings; ++o) {
             TwinGame game(c.width, c.height, c.num);
-            for (int tries = 0, failures = 0; game.plain.pieces < c.opening && tries < 100000; ++tries) {
-                failures = game.play(static_cast<int>(random() % static_cast<unsigned>(c.width))) ? 0 : failures + 1;
-                if (failures == 100)
-                    while (!game.moves.empty()) game.take_back();
-            }
+            game.play_random_opening(c.opening, random);
             ASSERT_EQ(game.plain.pieces, c.opening);
             std::string where = std::to_string(c.width) + "x" + std::to_string(c.height) + " in a row " +
                                 std::to_string(c.num) + " after ";
