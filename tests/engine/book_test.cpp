@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "book_file.h"
+#include "cli/moves_text.h"
 #include "make.h"
 #include "scratch.h"
 #include "zel.h"
@@ -70,7 +71,7 @@ TEST_F(BookTest, AnswersEveryPositionItHoldsAtOnceWithTheSolversValues) {
                   std::vector<int>({shape.width, shape.height, shape.num, shape.depth}));
         for (std::size_t i = 0; i < positions.size(); ++i) {
             const Solved with = solve_now(shape, positions[i].columns);
-            const std::string moves = book_maker::moves_text(positions[i].columns, shape.width);
+            const std::string moves = tool_cli::moves_text(positions[i].columns, shape.width);
             EXPECT_EQ(with.position, without[i].position) << moves;
             EXPECT_EQ(with.columns, without[i].columns) << moves;
             // Every child of a shallower position is in the book too.

@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "book_file.h"
+#include "cli/moves_text.h"
 
 namespace book_maker {
 namespace {
@@ -349,7 +350,7 @@ int check(const std::string &path, int sample, int from_ply, unsigned seed, int 
         const std::size_t at = order[static_cast<std::size_t>(i)];
         const int solved = solve_value(shape, positions[at].columns);
         if (solved != book->entries[at].second) {
-            const std::string moves = moves_text(positions[at].columns, shape.width);
+            const std::string moves = tool_cli::moves_text(positions[at].columns, shape.width);
             std::cerr << "zel-book: " << path << ": " << (moves.empty() ? "the empty board" : moves) << " has "
                       << book->entries[at].second << ", the solver finds " << solved << "\n";
             ++wrong;

@@ -126,13 +126,4 @@ std::vector<std::pair<Key, int>> derive_values(const Shape &shape, const KeyMap<
     return sorted;
 }
 
-std::string moves_text(const std::vector<int> &columns, int width) {
-    std::string text;
-    for (int column : columns) {
-        if (width > 9 && !text.empty()) text += ' ';
-        text += std::to_string(column + 1);
-    }
-    return text;
-}
-
 }  // namespace book_maker

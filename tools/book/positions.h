@@ -74,7 +74,4 @@ std::vector<Position> deepest_positions(const Shape &shape);
 // `deepest` must hold every deepest position. Sorted by key.
 std::vector<std::pair<Key, int>> derive_values(const Shape &shape, const KeyMap<int> &deepest);
 
-// The moves as digits from 1 (numbers apart past 9 columns), for messages.
-std::string moves_text(const std::vector<int> &columns, int width);
-
 }  // namespace book_maker

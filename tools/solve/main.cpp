@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/moves_text.h"
 #include "notation.h"
 #include "options.h"
 #include "position_line.h"
@@ -28,7 +29,7 @@ std::string solve_line(const std::string &line, const solve::Options &options, s
     if (!problem.empty()) return "";
 
     const int played = static_cast<int>(moves.columns.size()), cells = options.width * options.height;
-    std::string out = solve::write_moves(moves.columns, options.width);
+    std::string out = tool_cli::moves_text(moves.columns, options.width);
     if (options.columns) {
         std::vector<int> values(static_cast<std::size_t>(options.width));
         zel_solve_columns(played % 2, values.data());

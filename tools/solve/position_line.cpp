@@ -77,13 +77,4 @@ std::string play_moves(const std::vector<int> &columns, int width, int height, i
     return "";
 }
 
-std::string write_moves(const std::vector<int> &columns, int width) {
-    std::string text;
-    for (int column : columns) {
-        if (width > 9 && !text.empty()) text += ' ';
-        text += std::to_string(column + 1);
-    }
-    return text;
-}
-
 }  // namespace solve

@@ -21,7 +21,4 @@ Moves read_moves(const std::string &line, int width);
 // finished again).
 std::string play_moves(const std::vector<int> &columns, int width, int height, int num);
 
-// The moves as written back: digits, or numbers apart on a wide board.
-std::string write_moves(const std::vector<int> &columns, int width);
-
 }  // namespace solve
