@@ -32,6 +32,17 @@ void start_engine_for_solve(const Cells &cells, std::optional<std::chrono::milli
         zel_set_poll(nullptr, 0);
 }
 
+// One answer of the engine's solver (its value, or its outcome) for `side`.
+std::optional<int> solve_one(int (*solve)(int player, int *answer), const Cells &cells, int side,
+                             std::optional<std::chrono::milliseconds> budget) {
+    start_engine_for_solve(cells, budget);
+    int answer = 0;
+    const bool complete = solve(side - 1, &answer);
+    zel_finish_game();
+    if (!complete) return std::nullopt;
+    return answer;
+}
+
 }  // namespace
 
 int hold_shipped_book() {
@@ -66,21 +77,11 @@ ColumnValues solve_columns(const Cells &cells, int side, std::optional<std::chro
 }
 
 std::optional<int> solve_position(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {
-    start_engine_for_solve(cells, budget);
-    int value = 0;
-    const bool complete = zel_solve_position(side - 1, &value);
-    zel_finish_game();
-    if (!complete) return std::nullopt;
-    return value;
+    return solve_one(zel_solve_position, cells, side, budget);
 }
 
 std::optional<int> solve_outcome(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {
-    start_engine_for_solve(cells, budget);
-    int outcome = 0;
-    const bool complete = zel_solve_outcome(side - 1, &outcome);
-    zel_finish_game();
-    if (!complete) return std::nullopt;
-    return outcome;
+    return solve_one(zel_solve_outcome, cells, side, budget);
 }
 
 ColumnValues deepest_search(const Cells &cells, int side, std::chrono::milliseconds budget, int *level) {
