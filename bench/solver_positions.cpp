@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,6 +73,22 @@ void stop_long_solves() {
     if (++polls >= SOLVE_SECONDS) zel_stop_search();
 }
 
+// A random game of `played` moves and its value for the side to move;
+// none when no such game was drawn or its solve was stopped.
+struct SolvedGame {
+    std::string moves;
+    int value;
+};
+std::optional<SolvedGame> solved_random_game(std::mt19937 &random, int played) {
+    SolvedGame solved{random_game(random, played), 0};
+    if (solved.moves.empty()) return std::nullopt;
+    polls = 0;
+    const bool complete = zel_solve_position(played % 2, &solved.value);
+    zel_finish_game();
+    if (!complete) return std::nullopt;
+    return solved;
+}
+
 // The early, quick class, made on purpose: random openings of 1 to 14
 // moves whose value ends the game within 14 more moves (to the winning
 // piece; no draw ends so soon). Random games seldom give them by class
@@ -86,17 +103,12 @@ int early_quick(int wanted) {
     zel_set_poll(stop_long_solves, 100);
     for (int found = 0; found < wanted;) {
         const int played = 1 + static_cast<int>(random() % 14);
-        const std::string game = random_game(random, played);
-        if (game.empty()) continue;
-        int value = 0;
-        polls = 0;
-        const bool solved = zel_solve_position(played % 2, &value);
-        zel_finish_game();
-        if (!solved || value == 0) continue;
+        const auto solved = solved_random_game(random, played);
+        if (!solved || solved->value == 0) continue;
         int left = 0;
-        zel_read_exact_value(value, &left);
+        zel_read_exact_value(solved->value, &left);
         if (left > 14) continue;
-        std::printf("%s %d %d\n", game.c_str(), played, left);
+        std::printf("%s %d %d\n", solved->moves.c_str(), played, left);
         std::fflush(stdout);
         std::fprintf(stderr, "early, quick: %d\n", ++found);
     }
@@ -118,15 +130,11 @@ int main(int argc, char **argv) {
         const Class &c = classes[k];
         while (static_cast<int>(found[k].size()) < c.wanted) {
             const int played = c.played_from + static_cast<int>(random() % (c.played_to - c.played_from + 1));
-            const std::string game = random_game(random, played);
-            if (game.empty()) continue;
-            int value = 0;
-            polls = 0;
-            const bool solved = zel_solve_position(played % 2, &value);
-            zel_finish_game();
+            const auto solved = solved_random_game(random, played);
             if (!solved) continue;
+            const std::string &game = solved->moves;
             int left = 0;
-            if (zel_read_exact_value(value, &left) == ZEL_READ_DRAW) left = CELLS - played;
+            if (zel_read_exact_value(solved->value, &left) == ZEL_READ_DRAW) left = CELLS - played;
             for (std::size_t j = 0; j < std::size(classes); ++j) {
                 const Class &d = classes[j];
                 if (played >= d.played_from && played <= d.played_to && left >= d.left_from && left <= d.left_to &&
