@@ -3,7 +3,7 @@
 // not, and the level Perfect.
 import { expect, test } from '@playwright/test';
 import {
-    clickColumn, engineMoves, engineReplies, engineRequests, hintsDone, newGame, openPage, screenshot, settled,
+    clickColumn, engineMoves, engineReplies, engineRequests, hintsDone, newGame, openPage, screenshot, setUp, settled,
 } from './helpers.mjs';
 
 // The row above the board: per column its lines, whether it is marked best
@@ -20,12 +20,6 @@ const shownHints = (page) =>
 const exact = (lines, best = false) => ({ lines, best, exact: true });
 const win = (n, best) => exact(['win', `in ${n}`], best);
 const loss = (n) => exact(['loss', `in ${n}`]);
-
-async function setUp(page, moves) {
-    await page.fill('#move-string', moves);
-    await page.click('#set-up');
-    await expect(page.locator('#move-string')).toHaveValue(moves);
-}
 
 test('exact hints: a forced win in 2 on its column, the length of every loss on the others', async ({ page }, testInfo) => {
     const errors = await openPage(page, testInfo);

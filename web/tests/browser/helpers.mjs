@@ -101,6 +101,16 @@ export async function settled(page) {
     return statusState(page);
 }
 
+// Plays a string of moves from the empty board through the field and Set
+// up; returns once the engine has answered for the new position (until then
+// the page still shows the old one, and the hints of the old one).
+export async function setUp(page, moves) {
+    const before = (await engineReplies(page, 'position')).length;
+    await page.fill('#move-string', moves);
+    await page.click('#set-up');
+    await expect.poll(async () => (await engineReplies(page, 'position')).length).toBeGreaterThan(before);
+}
+
 export async function newGame(page, { width, height, num, first = 'human', level, budget } = {}) {
     if (width !== undefined) await page.fill('#width', String(width));
     if (height !== undefined) await page.fill('#height', String(height));

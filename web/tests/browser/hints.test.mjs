@@ -2,7 +2,7 @@
 // there, worked out in the worker after every move within the time budget.
 import { expect, test } from '@playwright/test';
 import {
-    clickColumn, engineReplies, engineRequests, hintRequests, hintsDone, moveString, newGame, openPage, readBoard, screenshot,
+    clickColumn, engineReplies, engineRequests, hintRequests, hintsDone, moveString, newGame, openPage, readBoard, screenshot, setUp,
     statusState,
 } from './helpers.mjs';
 
@@ -31,12 +31,6 @@ const linesOf = ({ kind, amount }) =>
     : kind === 'full' ? []
     : kind === 'draw' ? ['draw']
     : ['?'];
-
-async function setUp(page, moves) {
-    await page.fill('#move-string', moves);
-    await page.click('#set-up');
-    await expect.poll(() => moveString(page)).toBe(moves);
-}
 
 test('hints show wins, losses and scores above the columns, again after every move', async ({ page }, testInfo) => {
     const errors = await openPage(page, testInfo);
