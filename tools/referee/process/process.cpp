@@ -4,9 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,10 +60,8 @@ namespace {
 // when its parent died (this process may be a child subreaper).
 int kill_group_and_reap(pid_t pid, long &max_rss_kb) {
     kill(-pid, SIGKILL);
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
-    max_rss_kb = usage.ru_maxrss;
+    const Reaped reaped = reap(pid);
+    max_rss_kb = reaped.max_rss_kb;
     // A member the kill cannot reach (one that became another user's through
     // a set-user-ID program) is given up on after about a second rather than
     // waited for.
@@ -78,7 +74,7 @@ int kill_group_and_reap(pid_t pid, long &max_rss_kb) {
             ++waits;
         }
     }
-    return status;
+    return reaped.status;
 }
 
 // What the child is given: everything made before the fork, since in a
@@ -140,12 +136,6 @@ std::string prepare_child(const ProcessSetup &setup, ChildStart &child, Capture 
     _exit(127);
 }
 
-// Without a process descriptor (an old kernel) the exit is polled for.
-bool child_exited(int pid) {
-    siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-}
-
 }  // namespace
 
 ProcessOutcome run_process(const ProcessSetup &setup) {
@@ -174,9 +164,9 @@ ProcessOutcome run_process(const ProcessSetup &setup) {
     child.err_write.reset();
     fcntl(out.fd.get(), F_SETFL, O_NONBLOCK);
     fcntl(err.fd.get(), F_SETFL, O_NONBLOCK);
-    const Fd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
 
-    const RunWatch watch{out, err, pidfd.get(), child_exited, pid, start, setup.timeout, setup.stop_fd};
+    const RunWatch watch{
+        .out = &out, .err = &err, .child = pid, .start = start, .timeout = setup.timeout, .stop_fd = setup.stop_fd};
     const WatchResult watched = watch.watch();
     const WatchEnd end = watched.end;
     outcome.timed_out = end == WatchEnd::timed_out;

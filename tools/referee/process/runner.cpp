@@ -250,7 +250,8 @@ Runner::Outcome Runner::run(int program, double timeout, int stop_fd) {
     fcntl(out.fd.get(), F_SETFL, O_NONBLOCK);
     fcntl(err.fd.get(), F_SETFL, O_NONBLOCK);
 
-    const RunWatch watch{out, err, socket_, nullptr, 0, start, timeout, stop_fd};
+    const RunWatch watch{
+        .out = &out, .err = &err, .end_fd = socket_, .start = start, .timeout = timeout, .stop_fd = stop_fd};
     const WatchResult watched = watch.watch();
     const WatchEnd end = watched.end;
     bool replied = end == WatchEnd::ended;

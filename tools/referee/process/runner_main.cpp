@@ -7,13 +7,11 @@
 // the players' environment and its bounds.
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +28,7 @@
 #include "referee/process/retry_fork.h"
 #include "referee/process/runner.h"
 #include "referee/process/runner_protocol.h"
+#include "referee/process/watch.h"
 
 namespace referee {
 namespace {
@@ -165,33 +164,22 @@ bool run_once(const std::string &program, const std::string &work_dir, std::vect
         return send_reply(reply);
     }
 
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     bool referee_here = true;
     for (;;) {
-        pollfd entries[2] = {{RUNNER_SOCKET_FD, POLLIN, 0}, {pidfd, POLLIN, 0}};
-        // Without a process descriptor the exit is polled for.
-        if (poll(entries, 2, pidfd < 0 ? 5 : -1) < 0 && errno != EINTR) break;
-        if (entries[0].revents) {
-            RunnerRequest request{};
-            std::vector<int> extra;
-            referee_here = receive(request, extra);
-            for (const int fd : extra) close(fd);
-            if (!referee_here || request.kind == RunnerRequestKind::kill) break;
-        }
-        siginfo_t info{};
-        if (pidfd >= 0
-                ? entries[1].revents != 0
-                : waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-            break;
+        // The socket turns readable with the referee's request or its end.
+        const WatchResult watched = RunWatch{.child = pid, .stop_fd = RUNNER_SOCKET_FD}.watch();
+        if (watched.end != WatchEnd::stopped) break;
+        RunnerRequest request{};
+        std::vector<int> extra;
+        referee_here = receive(request, extra);
+        for (const int fd : extra) close(fd);
+        if (!referee_here || request.kind == RunnerRequestKind::kill) break;
     }
     kill(pid, SIGKILL);
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
-    if (pidfd >= 0) close(pidfd);
+    const Reaped reaped = reap(pid);
     end_every_descendant();
-    reply.wait_status = status;
-    reply.max_rss_kb = usage.ru_maxrss;
+    reply.wait_status = reaped.status;
+    reply.max_rss_kb = reaped.max_rss_kb;
     int exec_error = 0;
     if (read(report[0], &exec_error, sizeof exec_error) == sizeof exec_error) reply.start_errno = exec_error;
     close(report[0]);
