@@ -48,7 +48,8 @@ inline Board played(const std::vector<int> &columns) {
 inline std::string one_piece_added(const Board &before, const Board &after, int code) {
     const auto before_cells = referee::cells_from_bytes(before), after_cells = referee::cells_from_bytes(after);
     if (!before_cells || !after_cells) return "the board is " + std::to_string(after.size()) + " bytes long";
-    return referee::check_reply(*before_cells, *after_cells, code).failure;
+    // The code as board.dat holds it: 1 for X, 2 for O.
+    return referee::check_reply(*before_cells, *after_cells, static_cast<referee::Side>(code)).failure;
 }
 
 // A short stand-in for a file's bytes in failure messages: its size and an

@@ -55,7 +55,7 @@ TEST(RefereeBook, KnowsEveryColumnOfEveryPositionOneShortOfItsDepth) {
     std::mt19937 generator(5);
     for (int game = 0; game < 200; ++game) {
         referee::Cells cells{};
-        int side = 1;
+        referee::Side side = referee::Side::x;
         std::string moves;
         while (static_cast<int>(moves.size()) < depth - 1) {
             const int column = static_cast<int>(generator() % referee::COLUMNS);
@@ -65,11 +65,11 @@ TEST(RefereeBook, KnowsEveryColumnOfEveryPositionOneShortOfItsDepth) {
             moves += referee::column_digit(column);
             if (referee::completes_line(cells, column, row)) {  // over: another game
                 cells = {};
-                side = 1;
+                side = referee::Side::x;
                 moves.clear();
                 continue;
             }
-            side = 3 - side;
+            side = referee::opponent(side);
         }
         EXPECT_TRUE(referee::exact_columns(cells, side, std::chrono::milliseconds(0))) << moves;
     }
@@ -98,7 +98,7 @@ TEST(RefereeExact, ValuesReadAsMovesOfTheWinner) {
 TEST(RefereeExact, HintsAreExactWhenTheSolverFinishesInTime) {
     // X: column 4 draws, every other playable column loses at O's next move;
     // columns 2, 6 and 7 are full.
-    EXPECT_EQ(referee::hint_text(position("656677664516724752421753252724"), 1),
+    EXPECT_EQ(referee::hint_text(position("656677664516724752421753252724"), referee::Side::x),
               "exact values for X with perfect play (win or loss in n moves of the winner):\n"
               "loss      loss draw loss\n"
               "in 1      in 1      in 1\n"

@@ -43,7 +43,8 @@ TEST(RefereeHints, StandAboveTheColumnsOfTheBoardForTheSideToMove) {
     // (game_test.cpp).
     // Time enough on any machine, so that every column is searched.
     // No time for the solver: the search's values.
-    EXPECT_EQ(referee::hint_text(position("111111477"), 2, std::chrono::minutes(10), std::chrono::milliseconds(0)),
+    EXPECT_EQ(referee::hint_text(position("111111477"), referee::Side::o, std::chrono::minutes(10),
+                                 std::chrono::milliseconds(0)),
               "hints for O at level 10 (win or loss in n moves of the winner, else O's score minus X's):\n"
               "      -18  -20  -10  -22  -20  -22\n"
               "  1    2    3    4    5    6    7\n"
@@ -59,8 +60,8 @@ TEST(RefereeHints, ColumnsNotSearchedInTimeShowAQuestionMark) {
     // No time at all: the first poll, at the first search invocation, stops
     // the analysis.
     // The position, of 16 pieces, is deeper than the opening book.
-    const std::string text =
-        referee::hint_text(position("2264575446722627"), 1, std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    const std::string text = referee::hint_text(position("2264575446722627"), referee::Side::x,
+                                                std::chrono::milliseconds(0), std::chrono::milliseconds(0));
     EXPECT_EQ(text.substr(0, text.find("  1 ")),
               "hints for X at level 10 (win or loss in n moves of the winner, else X's score minus O's), ? not "
               "searched in time:\n"

@@ -6,7 +6,7 @@
 
 namespace referee {
 
-Adjudication adjudicate(SolverPool &solvers, int slot, const Cells &cells, int side, double seconds, int stop_fd) {
+Adjudication adjudicate(SolverPool &solvers, int slot, const Cells &cells, Side side, double seconds, int stop_fd) {
     Adjudication adjudication;
     const auto budget = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     const SolveAnswer answer = solvers.position_value(slot, cells, side, budget, stop_fd);
@@ -18,15 +18,15 @@ Adjudication adjudicate(SolverPool &solvers, int slot, const Cells &cells, int s
     if (plies == 0) {
         return adjudication;
     }
-    adjudication.winner = plies > 0 ? side : 3 - side;
-    adjudication.result = win_for(adjudication.winner);
+    adjudication.winner = plies > 0 ? side : opponent(side);
+    adjudication.result = win_for(*adjudication.winner);
     adjudication.moves = winner_moves(plies);
     return adjudication;
 }
 
 std::string adjudication_text(const Adjudication &adjudication) {
     if (!adjudication.winner) return "a draw with perfect play";
-    return std::string(1, piece_symbol(adjudication.winner)) + " wins with perfect play, in " +
+    return std::string(1, piece_symbol(*adjudication.winner)) + " wins with perfect play, in " +
            std::to_string(adjudication.moves) + (adjudication.moves == 1 ? " move" : " moves");
 }
 

@@ -3,6 +3,7 @@
 // play from both sides reaches.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "referee/rules/board.h"
@@ -14,7 +15,7 @@ namespace referee {
 struct Adjudication {
     bool decided = false;
     GameResult result = GameResult::draw;  // when decided
-    int winner = 0;                        // the side that wins with perfect play, 0 for a draw
+    std::optional<Side> winner;            // the side that wins with perfect play; none for a draw
     int moves = 0;                         // the winner's moves up to and including its winning one
     bool stopped = false;
     std::string failure;  // the referee's own: its solver process is gone
@@ -22,7 +23,7 @@ struct Adjudication {
 
 // The position's result with perfect play, `side` to move, if the solver
 // finds it within `seconds`.
-Adjudication adjudicate(SolverPool &solvers, int slot, const Cells &cells, int side, double seconds, int stop_fd);
+Adjudication adjudicate(SolverPool &solvers, int slot, const Cells &cells, Side side, double seconds, int stop_fd);
 
 // "X wins with perfect play, in 4 moves" and the like.
 std::string adjudication_text(const Adjudication &adjudication);

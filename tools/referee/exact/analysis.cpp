@@ -22,7 +22,7 @@ std::string verdict(int best, int played) {
 
 }  // namespace
 
-std::optional<std::array<int, COLUMNS>> exact_columns(const Cells &cells, int side, std::chrono::milliseconds budget) {
+std::optional<std::array<int, COLUMNS>> exact_columns(const Cells &cells, Side side, std::chrono::milliseconds budget) {
     // The engine answers from its opening book at once, even with no time.
     const ColumnValues solved = solve_columns(cells, side, std::max(budget, std::chrono::milliseconds(0)));
     if (!solved.complete) return std::nullopt;
@@ -43,24 +43,24 @@ std::string analysis_text(const GameRecord &record, std::chrono::milliseconds ti
     std::vector<Cells> positions;
     Position position = *position_after(opening);
     Cells &cells = position.cells;
-    int &side = position.side_to_move;
-    const int first_side = side;
+    Side &side = position.side_to_move;
+    const Side first_side = side;
     for (int column : moves) {
         positions.push_back(cells);
         drop(cells, column, side);
-        side = 3 - side;
+        side = opponent(side);
     }
     zel_set_solver_memory(SOLVER_PROCESS_MEGABYTES);
     std::vector<std::optional<std::array<int, COLUMNS>>> values(moves.size());
     for (std::size_t i = moves.size(); i-- > 0;) {
-        const int mover = (i % 2 == 0) ? first_side : 3 - first_side;
+        const Side mover = (i % 2 == 0) ? first_side : opponent(first_side);
         values[i] = exact_columns(positions[i], mover, time);
     }
 
     std::string text = "analysis with perfect play, for the side to move (win or loss in n moves of the winner):\n";
-    int kept[3] = {0, 0, 0}, lost[3] = {0, 0, 0}, unknown[3] = {0, 0, 0};
+    BySide<int> kept, lost, unknown;
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        const int mover = (i % 2 == 0) ? first_side : 3 - first_side;
+        const Side mover = (i % 2 == 0) ? first_side : opponent(first_side);
         text += "move " + std::to_string(opening.size() + i + 1) + ": " + piece_symbol(mover) + " column " +
                 column_digit(moves[i]) + ": ";
         if (!values[i]) {
@@ -79,10 +79,10 @@ std::string analysis_text(const GameRecord &record, std::chrono::milliseconds ti
             text += " -> " + exact_value_words(played) + ", " + verdict(best, played) + "\n";
         }
     }
-    for (int s : {1, 2})
-        text += std::string(1, piece_symbol(s)) + " " + (s == 1 ? record.x : record.o) + ": " +
-                std::to_string(kept[s]) + " kept the value, " + std::to_string(lost[s]) + " threw some away, " +
-                std::to_string(unknown[s]) + " not solved in time\n";
+    for (const Side s : {Side::x, Side::o})
+        text += std::string(1, piece_symbol(s)) + " " + record.player(s) + ": " + std::to_string(kept[s]) +
+                " kept the value, " + std::to_string(lost[s]) + " threw some away, " + std::to_string(unknown[s]) +
+                " not solved in time\n";
     return text;
 }
 

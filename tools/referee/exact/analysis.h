@@ -23,7 +23,7 @@ std::string analysis_text(const GameRecord &record, std::chrono::milliseconds ti
 // within `budget`: at once, even with no time, where the engine's opening
 // book (hold_shipped_book) holds every column.
 // Uses this process's own engine.
-std::optional<std::array<int, COLUMNS>> exact_columns(const Cells &cells, int side, std::chrono::milliseconds budget);
+std::optional<std::array<int, COLUMNS>> exact_columns(const Cells &cells, Side side, std::chrono::milliseconds budget);
 
 // An exact value for the side to move as a person reads it: "win in 3"
 // (moves of the winner, as in the hints), "loss in 12", "draw".

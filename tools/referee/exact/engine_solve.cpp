@@ -33,11 +33,11 @@ void start_engine_for_solve(const Cells &cells, std::optional<std::chrono::milli
 }
 
 // One answer of the engine's solver (its value, or its outcome) for `side`.
-std::optional<int> solve_one(int (*solve)(int player, int *answer), const Cells &cells, int side,
+std::optional<int> solve_one(int (*solve)(int player, int *answer), const Cells &cells, Side side,
                              std::optional<std::chrono::milliseconds> budget) {
     start_engine_for_solve(cells, budget);
     int answer = 0;
-    const bool complete = solve(side - 1, &answer);
+    const bool complete = solve(engine_player(side), &answer);
     zel_finish_game();
     if (!complete) return std::nullopt;
     return answer;
@@ -67,24 +67,24 @@ void stop_engine_after(std::chrono::milliseconds budget) {
                  static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(budget.count(), 0, POLL_MS)));
 }
 
-ColumnValues solve_columns(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {
+ColumnValues solve_columns(const Cells &cells, Side side, std::optional<std::chrono::milliseconds> budget) {
     start_engine_for_solve(cells, budget);
     ColumnValues result;
-    result.complete = zel_solve_columns(side - 1, result.values.data());
+    result.complete = zel_solve_columns(engine_player(side), result.values.data());
     // The solver's table stays for the next solve.
     zel_finish_game();
     return result;
 }
 
-std::optional<int> solve_position(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {
+std::optional<int> solve_position(const Cells &cells, Side side, std::optional<std::chrono::milliseconds> budget) {
     return solve_one(zel_solve_position, cells, side, budget);
 }
 
-std::optional<int> solve_outcome(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {
+std::optional<int> solve_outcome(const Cells &cells, Side side, std::optional<std::chrono::milliseconds> budget) {
     return solve_one(zel_solve_outcome, cells, side, budget);
 }
 
-ColumnValues deepest_search(const Cells &cells, int side, std::chrono::milliseconds budget, int *level) {
+ColumnValues deepest_search(const Cells &cells, Side side, std::chrono::milliseconds budget, int *level) {
     const steady::time_point end = steady::now() + budget;
     ColumnValues best;
     best.values.fill(ZEL_COLUMN_NOT_KNOWN);
@@ -95,7 +95,7 @@ ColumnValues deepest_search(const Cells &cells, int side, std::chrono::milliseco
         if (left.count() <= 0) break;
         stop_engine_after(left);
         ColumnValues found;
-        if (!zel_value_columns(side - 1, depth, found.values.data())) break;
+        if (!zel_value_columns(engine_player(side), depth, found.values.data())) break;
         found.complete = true;
         best = found;
         *level = depth;

@@ -20,15 +20,15 @@ struct ColumnValues {
 };
 
 // No budget: as long as the solve takes.
-ColumnValues solve_columns(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget);
+ColumnValues solve_columns(const Cells &cells, Side side, std::optional<std::chrono::milliseconds> budget);
 // The value of the position itself for `side` to move, if found in time.
-std::optional<int> solve_position(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget);
+std::optional<int> solve_position(const Cells &cells, Side side, std::optional<std::chrono::milliseconds> budget);
 // Who wins the position with perfect play, `side` to move: 1, 0 or -1, if
 // found in time; much faster than the value, and a draw's value is 0.
-std::optional<int> solve_outcome(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget);
+std::optional<int> solve_outcome(const Cells &cells, Side side, std::optional<std::chrono::milliseconds> budget);
 // The values of the deepest heuristic search of zel_value_columns that
 // finished within the budget, and its level (0 when none did).
-ColumnValues deepest_search(const Cells &cells, int side, std::chrono::milliseconds budget, int *level);
+ColumnValues deepest_search(const Cells &cells, Side side, std::chrono::milliseconds budget, int *level);
 
 // Has this process's engine hold the shipped opening book (books/7x6.book),
 // which answers the solves of its positions at once; the first solve of a

@@ -17,7 +17,7 @@ int best_column(const std::array<int, COLUMNS> &values, std::mt19937 &generator)
     return ties[generator() % ties.size()];
 }
 
-Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, int side, double timeout, std::mt19937 &generator,
+Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, Side side, double timeout, std::mt19937 &generator,
                   int stop_fd, std::string *note) {
     Move move;
     note->clear();

@@ -19,7 +19,7 @@ constexpr double PERFECT_SHARE_OF_TIMEOUT = 0.8;
 // the longest defence, one of equal columns drawn from `generator`. When
 // the solve does not finish in time, the deepest heuristic search's best
 // move, and `note` says so; else `note` is left empty.
-Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, int side, double timeout, std::mt19937 &generator,
+Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, Side side, double timeout, std::mt19937 &generator,
                   int stop_fd, std::string *note);
 
 // One of the columns of the largest value, drawn from `generator`.

@@ -24,7 +24,7 @@ constexpr char BEST_COLUMNS = 'B', POSITION_VALUE = 'P';
 
 struct Request {
     char kind;
-    std::uint8_t side;
+    Side side;
     std::array<unsigned char, CELLS> cells;
     std::int64_t budget_ms;
 };
@@ -37,7 +37,7 @@ struct Reply {
 
 Reply answer(const Request &request) {
     const Cells &cells = request.cells;
-    const int side = request.side;
+    const Side side = request.side;
     const std::chrono::milliseconds budget(request.budget_ms);
     Reply reply{SolveAnswer::Kind::none, 0, {}};
     const auto start = std::chrono::steady_clock::now();
@@ -122,21 +122,21 @@ SolverPool::~SolverPool() {
     }
 }
 
-SolveAnswer SolverPool::best_columns(int slot, const Cells &cells, int side, std::chrono::milliseconds budget,
+SolveAnswer SolverPool::best_columns(int slot, const Cells &cells, Side side, std::chrono::milliseconds budget,
                                      int stop_fd) {
     return ask(slot, BEST_COLUMNS, cells, side, budget, stop_fd);
 }
 
-SolveAnswer SolverPool::position_value(int slot, const Cells &cells, int side, std::chrono::milliseconds budget,
+SolveAnswer SolverPool::position_value(int slot, const Cells &cells, Side side, std::chrono::milliseconds budget,
                                        int stop_fd) {
     return ask(slot, POSITION_VALUE, cells, side, budget, stop_fd);
 }
 
-SolveAnswer SolverPool::ask(int slot, char kind, const Cells &cells, int side, std::chrono::milliseconds budget,
+SolveAnswer SolverPool::ask(int slot, char kind, const Cells &cells, Side side, std::chrono::milliseconds budget,
                             int stop_fd) {
     SolveAnswer answer;
     const int socket = slots_.at(static_cast<std::size_t>(slot)).socket;
-    const Request request{kind, static_cast<std::uint8_t>(side), cells, budget.count()};
+    const Request request{kind, side, cells, budget.count()};
     if (send(socket, &request, sizeof request, MSG_NOSIGNAL) != sizeof request) {
         answer.failure = "the solver process is gone";
         return answer;

@@ -50,16 +50,16 @@ public:
 
     // Every column's value for `side` to move, exact when solved within
     // exact_share(budget), else the deepest heuristic search in the rest.
-    SolveAnswer best_columns(int slot, const Cells &cells, int side, std::chrono::milliseconds budget, int stop_fd);
+    SolveAnswer best_columns(int slot, const Cells &cells, Side side, std::chrono::milliseconds budget, int stop_fd);
     // The position's exact value for `side` to move (values[0]), if found in time.
-    SolveAnswer position_value(int slot, const Cells &cells, int side, std::chrono::milliseconds budget, int stop_fd);
+    SolveAnswer position_value(int slot, const Cells &cells, Side side, std::chrono::milliseconds budget, int stop_fd);
 
 private:
     struct Slot {
         pid_t pid = -1;
         int socket = -1;
     };
-    SolveAnswer ask(int slot, char kind, const Cells &cells, int side, std::chrono::milliseconds budget, int stop_fd);
+    SolveAnswer ask(int slot, char kind, const Cells &cells, Side side, std::chrono::milliseconds budget, int stop_fd);
     std::vector<Slot> slots_;
 };
 

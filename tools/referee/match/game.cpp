@@ -61,12 +61,12 @@ Seat &seat_of(Seats &seats, int player, int opponent) {
 // `slot`, and the text still to print.
 class GamePlay {
 public:
-    GamePlay(const GameSetup &setup, const GameContext &context, Seat *seats[3], int slot)
+    GamePlay(const GameSetup &setup, const GameContext &context, const BySide<Seat *> &seats, int slot)
         : setup_(setup),
           context_(context),
           seats_(seats),
           slot_(slot),
-          by_side_{nullptr, &context.settings.players[setup.x], &context.settings.players[setup.o]},
+          by_side_{&context.settings.players[setup.x], &context.settings.players[setup.o]},
           game_("game " + std::to_string(setup.number)),
           // The random player's moves depend on the seed and the game's number only.
           seeds_{context.settings.seed, static_cast<unsigned>(setup.number)},
@@ -80,26 +80,26 @@ private:
         if (context_.live && !text_.empty()) context_.console.print(std::exchange(text_, std::string()));
     }
     std::size_t move_number() const { return setup_.opening.size() + outcome_.record.moves.size() + 1; }
-    std::string move_name(int side) const {
+    std::string move_name(Side side) const {
         return game_ + ", move " + std::to_string(move_number()) + " (" + piece_symbol(side) + " " +
                by_side_[side]->name + ")";
     }
     // Who makes the side's moves, whatever kind of player it is.
-    std::unique_ptr<Mover> mover(int side);
+    std::unique_ptr<Mover> mover(Side side);
     // Whether the move ends the game without a result (a stop, the
     // referee's failure, the person's input ended), which `outcome_.end` says.
-    bool ends_without_result(const Move &move, int side);
+    bool ends_without_result(const Move &move, Side side);
     // Plays the move; whether it ends the game with a result.
-    bool play(const Move &move, int side);
+    bool play(const Move &move, Side side);
     // After a move: whether the solver ends the game, or a stop or failure
     // ends it without a result (`stopped`).
-    bool adjudicated(int side, bool &stopped);
+    bool adjudicated(Side side, bool &stopped);
 
     const GameSetup &setup_;
     const GameContext &context_;
-    Seat **seats_;
+    BySide<Seat *> seats_;
     int slot_;
-    const Player *by_side_[3];
+    BySide<const Player *> by_side_;
     std::string game_;
     std::seed_seq seeds_;
     std::mt19937 generator_;
@@ -108,7 +108,7 @@ private:
     std::string text_;
 };
 
-std::unique_ptr<Mover> GamePlay::mover(int side) {
+std::unique_ptr<Mover> GamePlay::mover(Side side) {
     const Player &player = *by_side_[side];
     const int stop_fd = context_.stop_fd;
     switch (player.kind) {
@@ -117,8 +117,8 @@ std::unique_ptr<Mover> GamePlay::mover(int side) {
         case PlayerKind::perfect:
             return std::make_unique<PerfectMover>(*context_.settings.solvers, slot_, generator_, stop_fd);
         case PlayerKind::program:
-            return std::make_unique<ProgramMover>(*seats_[side]->runner, side == 1 ? setup_.x : setup_.o,
-                                                  seats_[side]->dir->fd(), stop_fd);
+            return std::make_unique<ProgramMover>(*seats_[side]->runner, setup_.player(side), seats_[side]->dir->fd(),
+                                                  stop_fd);
         case PlayerKind::human:
             break;
     }
@@ -131,7 +131,7 @@ std::unique_ptr<Mover> GamePlay::mover(int side) {
         [this](const std::string &shown) { context_.console.print(shown); });
 }
 
-bool GamePlay::ends_without_result(const Move &move, int side) {
+bool GamePlay::ends_without_result(const Move &move, Side side) {
     switch (move.end) {
         case MoveEnd::stopped:
             outcome_.end = GameEnd::stopped;
@@ -154,7 +154,7 @@ bool GamePlay::ends_without_result(const Move &move, int side) {
     return false;
 }
 
-bool GamePlay::play(const Move &move, int side) {
+bool GamePlay::play(const Move &move, Side side) {
     GameRecord &record = outcome_.record;
     Cells &cells = position_.cells;
     const Player &mover = *by_side_[side];
@@ -185,7 +185,7 @@ bool GamePlay::play(const Move &move, int side) {
     return false;
 }
 
-bool GamePlay::adjudicated(int side, bool &stopped) {
+bool GamePlay::adjudicated(Side side, bool &stopped) {
     if (context_.settings.adjudicate <= 0 || board_full(position_.cells)) return false;
     // The move just played is counted in the record.
     const std::string after = std::to_string(move_number() - 1);
@@ -208,12 +208,12 @@ bool GamePlay::adjudicated(int side, bool &stopped) {
 GameOutcome GamePlay::play() {
     GameRecord &record = outcome_.record;
     record.game = setup_.number;
-    record.x = by_side_[1]->name;
-    record.o = by_side_[2]->name;
+    record.x = by_side_[Side::x]->name;
+    record.o = by_side_[Side::o]->name;
     record.opening = moves_text(setup_.opening);
     record.shard = setup_.shard;
-    int &side = position_.side_to_move;
-    const std::unique_ptr<Mover> movers[3] = {nullptr, mover(1), mover(2)};
+    Side &side = position_.side_to_move;
+    const BySide<std::unique_ptr<Mover>> movers = {mover(Side::x), mover(Side::o)};
     if (!context_.settings.quiet)
         text_ += game_ + ": X " + record.x + ", O " + record.o + "\n" + board_text(position_.cells);
     for (;;) {
@@ -238,12 +238,12 @@ GameOutcome GamePlay::play() {
 }  // namespace
 
 GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats &seats) {
-    Seat *by_side[3] = {nullptr, nullptr, nullptr};
+    BySide<Seat *> by_side;
     std::string problem;
-    for (int side : {1, 2}) {
-        const int player = side == 1 ? setup.x : setup.o, opponent = side == 1 ? setup.o : setup.x;
+    for (const Side side : {Side::x, Side::o}) {
+        const int player = setup.player(side);
         if (context.settings.players[static_cast<std::size_t>(player)].kind != PlayerKind::program) continue;
-        by_side[side] = &seat_of(seats, player, opponent);
+        by_side[side] = &seat_of(seats, player, setup.player(opponent(side)));
         const auto index = static_cast<std::size_t>(by_side[side] - seats.seats.data());
         if (problem.empty())
             problem = take_seat(*by_side[side], "worker-" + std::to_string(seats.worker) + "-" + std::to_string(index),
@@ -253,7 +253,7 @@ GameOutcome play_game(const GameSetup &setup, const GameContext &context, Seats 
     if (problem.empty()) outcome = GamePlay(setup, context, by_side, seats.worker - 1).play();
     // Nothing of a game is left for the next one in the same seat: its
     // scratch directory goes, and the next game has a new one.
-    for (Seat *seat : by_side) {
+    for (Seat *seat : {by_side.x, by_side.o}) {
         if (!seat || !seat->dir) continue;
         if (seat->runner) seat->runner->clean();
         if (!seat->dir->remove(&problem) && outcome.problem.empty()) outcome.problem = problem;

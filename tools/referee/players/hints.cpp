@@ -63,7 +63,7 @@ HintLines exact_hint_lines(int value) {
     return {words.substr(0, space), words.substr(space + 1)};
 }
 
-std::string hint_text(const Cells &cells, int side, std::chrono::milliseconds time,
+std::string hint_text(const Cells &cells, Side side, std::chrono::milliseconds time,
                       std::chrono::milliseconds exact_time) {
     const std::string symbol(1, piece_symbol(side));
     if (const auto exact = exact_columns(cells, side, exact_time))
@@ -73,7 +73,7 @@ std::string hint_text(const Cells &cells, int side, std::chrono::milliseconds ti
     start_engine_game(cells);
     stop_engine_after(time);
     std::array<int, COLUMNS> values{};
-    const bool complete = zel_value_columns(side - 1, HINT_LEVEL, values.data());
+    const bool complete = zel_value_columns(engine_player(side), HINT_LEVEL, values.data());
     // The solver's table stays for the next hints.
     zel_finish_game();
 

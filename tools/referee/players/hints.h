@@ -21,7 +21,7 @@ constexpr std::chrono::seconds HINT_TIME{5};
 // and the board beneath them. The engine holds one game per process: only
 // the one game with a person (a match with a human plays one game at a
 // time) may call this.
-std::string hint_text(const Cells &cells, int side, std::chrono::milliseconds time = HINT_TIME,
+std::string hint_text(const Cells &cells, Side side, std::chrono::milliseconds time = HINT_TIME,
                       std::chrono::milliseconds exact_time = EXACT_HINT_TIME);
 
 // One value as it is shown above its column: "win" or "loss" and "in n",

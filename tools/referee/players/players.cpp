@@ -95,7 +95,7 @@ Player player_named(const std::string &name, std::string *problem) {
     return player;
 }
 
-Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd) {
+Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, Side side, double timeout, int stop_fd) {
     Move move;
     const auto ends = [&move](MoveEnd end, std::string why) {
         move.end = end;
@@ -147,7 +147,7 @@ Move random_move(const Cells &cells, std::mt19937 &generator) {
     return move;
 }
 
-std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells, int side) {
+std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells, Side side) {
     std::istringstream in(line);
     std::string word, rest;
     in >> word >> rest;

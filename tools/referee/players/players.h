@@ -83,13 +83,13 @@ private:
 
 // Runs program `program` of the runner once in its directory (`dir_fd`) on
 // the position and checks its reply.
-Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, int side, double timeout, int stop_fd);
+Move program_move(Runner &runner, int program, int dir_fd, const Cells &cells, Side side, double timeout, int stop_fd);
 
 Move random_move(const Cells &cells, std::mt19937 &generator);
 
 // What a line typed at the prompt by `side` asks for: a column to play, or
 // a message to show before asking again (the hints, for "?" or "hint").
-std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells, int side);
+std::variant<int, std::string> interpret_human_line(const std::string &line, const Cells &cells, Side side);
 
 // Whether a line typed at the prompt is quit (or q), blanks aside.
 bool is_quit(const std::string &line);
@@ -102,7 +102,7 @@ std::string read_input_line(int stop_fd, bool &stopped, bool &ended, std::string
 // Asks the person at standard input until a playable column is typed.
 // `show` prints text for the person.
 template <typename Show>
-Move human_move(const Cells &cells, int side, int stop_fd, Show &&show) {
+Move human_move(const Cells &cells, Side side, int stop_fd, Show &&show) {
     Move move;
     for (;;) {
         show(std::string("your move as ") + piece_symbol(side) + ", column 1 to " + column_digit(COLUMNS - 1) +

@@ -111,38 +111,38 @@ std::string check_record(const GameRecord &record) {
         return std::to_string(record.times.size()) + " times for " + std::to_string(replay.moves.size()) + " moves";
     Position position = *position_after(replay.opening);
     Cells &cells = position.cells;
-    int &side = position.side_to_move;
-    // What the moves lead to: the winner (0 for a draw), or none while the game is open.
-    std::optional<int> winner;
+    Side &side = position.side_to_move;
+    // What the moves lead to, or none while the game is open.
+    std::optional<GameResult> moves_result;
     std::string reason;
     for (std::size_t i = 0; i < replay.moves.size(); ++i) {
         const int column = replay.moves[i];
         const std::string move = "move " + std::to_string(replay.opening.size() + i + 1);
-        if (winner) return move + " comes after the end of the game";
+        if (moves_result) return move + " comes after the end of the game";
         if (landing_row(cells, column) < 0) return move + " drops into the full column " + column_digit(column);
         const int row = drop(cells, column, side);
         if (completes_line(cells, column, row)) {
-            winner = side;
+            moves_result = win_for(side);
             reason = FOUR_IN_A_ROW;
         } else if (board_full(cells)) {
-            winner = 0;
+            moves_result = GameResult::draw;
             reason = FULL_BOARD;
         }
         side = opponent(side);
     }
-    if (!winner && record.reason == ADJUDICATED) {
+    if (!moves_result && record.reason == ADJUDICATED) {
         // Stopped early with the result of perfect play, which is taken as stated.
         if (!parse_result(record.result)) return "an adjudicated game with the result \"" + record.result + "\"";
         return "";
     }
-    if (!winner) {
+    if (!moves_result) {
         // The game is open: the side to move lost by its reply.
         if (!is_forfeit(record.reason)) return "the game is not over, yet the reason is \"" + record.reason + "\"";
         if (record.check.empty()) return "a forfeit without the check that failed";
-        winner = opponent(side);
+        moves_result = win_for(opponent(side));
         reason = record.reason;
     }
-    const std::string &result = result_text(*winner ? win_for(*winner) : GameResult::draw);
+    const std::string &result = result_text(*moves_result);
     if (record.result != result || record.reason != reason)
         return "the result is " + result + " (" + reason + "), not " + record.result + " (" + record.reason + ")";
     return "";
@@ -156,12 +156,12 @@ std::string replay_text(const GameRecord &record) {
     if (!replay.problem.empty()) return text + replay.problem + "\n";
     Position position = *position_after(replay.opening);
     Cells &cells = position.cells;
-    int &side = position.side_to_move;
+    Side &side = position.side_to_move;
     text += board_text(cells);
     for (std::size_t i = 0; i < replay.moves.size(); ++i) {
         const int column = replay.moves[i];
         text += "move " + std::to_string(replay.opening.size() + i + 1) + ": " + piece_symbol(side) + " " +
-                (side == 1 ? record.x : record.o) + " column " + column_digit(column) + "\n";
+                record.player(side) + " column " + column_digit(column) + "\n";
         if (landing_row(cells, column) < 0) return text + "column " + column_digit(column) + " is full\n";
         const int row = drop(cells, column, side);
         text += board_text(cells, offset(column, row));

@@ -3,6 +3,16 @@
 #include <algorithm>
 
 namespace referee {
+namespace {
+
+// A cell as the board shows it: a side's piece, or '.' for any other code.
+char cell_symbol(unsigned char code) {
+    for (const Side side : {Side::x, Side::o})
+        if (code == cell_code(side)) return piece_symbol(side);
+    return '.';
+}
+
+}  // namespace
 
 int landing_row(const Cells &cells, int column) {
     for (int row = ROWS - 1; row >= 0; --row)
@@ -32,13 +42,11 @@ bool completes_line(const Cells &cells, int column, int row) {
     return false;
 }
 
-int drop(Cells &cells, int column, int side) {
+int drop(Cells &cells, int column, Side side) {
     const int row = landing_row(cells, column);
-    cells[offset(column, row)] = static_cast<unsigned char>(side);
+    cells[offset(column, row)] = cell_code(side);
     return row;
 }
-
-char piece_symbol(int side) { return side == 1 ? 'X' : side == 2 ? 'O' : '.'; }
 
 char column_digit(int column) { return static_cast<char>('1' + column); }
 
@@ -62,7 +70,7 @@ std::string board_text(const Cells &cells, int last_offset, int cell_width) {
         std::string line;
         for (int c = 0; c < COLUMNS; ++c) {
             const bool last = offset(c, r) == last_offset;
-            const char piece = piece_symbol(cells[offset(c, r)]);
+            const char piece = cell_symbol(cells[offset(c, r)]);
             line += centred(last ? std::string{'[', piece, ']'} : std::string(1, piece), cell_width);
         }
         add_line(line);
@@ -91,7 +99,7 @@ std::string moves_text(const std::vector<int> &columns) {
 std::optional<Position> position_after(const std::vector<int> &columns, std::string *problem) {
     Position position;
     Cells &cells = position.cells;
-    int &side = position.side_to_move;
+    Side &side = position.side_to_move;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int column = columns[i];
         if (landing_row(cells, column) < 0) {
@@ -109,7 +117,7 @@ std::optional<Position> position_after(const std::vector<int> &columns, std::str
     return position;
 }
 
-ReplyCheck check_reply(const Cells &before, const Cells &after, int side) {
+ReplyCheck check_reply(const Cells &before, const Cells &after, Side side) {
     ReplyCheck check;
     std::vector<int> changed;
     for (int i = 0; i < CELLS; ++i)
@@ -122,8 +130,9 @@ ReplyCheck check_reply(const Cells &before, const Cells &after, int side) {
     const std::string where = std::string("column ") + column_digit(column);
     if (before[changed[0]] != 0) {
         check.failure = "the piece in " + where + " was changed";
-    } else if (code != side) {
-        check.failure = "new piece in " + where + " has code " + std::to_string(code) + ", not " + std::to_string(side);
+    } else if (code != cell_code(side)) {
+        check.failure =
+            "new piece in " + where + " has code " + std::to_string(code) + ", not " + std::to_string(cell_code(side));
     } else if (row != landing_row(before, column)) {
         check.failure = "new piece in " + where + " does not rest on the lowest free cell";
     } else {

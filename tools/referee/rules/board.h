@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "referee/types/side.h"
+
 namespace referee {
 
 // The layout of board.dat: offset 7 * r + c is file row r (0 = top) of
-// column c; 0 empty, 1 side 1 (moves first, shown as X), 2 side 2 (O).
+// column c; 0 empty, else the cell_code of a side (1 for X, who moves first, 2 for O).
 constexpr int COLUMNS = 7, ROWS = 6, CELLS = COLUMNS * ROWS, NUM = 4;
 using Cells = std::array<unsigned char, CELLS>;
 
@@ -24,11 +26,8 @@ bool board_full(const Cells &cells);
 // Whether the piece at (column, row) lies on NUM of its own in a row.
 bool completes_line(const Cells &cells, int column, int row);
 // Drops the side's piece into a column that is not full; returns its row.
-int drop(Cells &cells, int column, int side);
+int drop(Cells &cells, int column, Side side);
 
-char piece_symbol(int side);
-// The other side: 2 for 1, 1 for 2.
-constexpr int opponent(int side) { return 3 - side; }
 // The 1-based digit people use for a column.
 char column_digit(int column);
 // `text` in the middle of `width` characters (left of the middle when the
@@ -45,10 +44,10 @@ std::string moves_text(const std::vector<int> &columns);
 
 struct Position {
     Cells cells{};
-    int side_to_move = 1;
+    Side side_to_move = Side::x;
 };
 
-// The position after playing the opening's moves from side 1 on an empty
+// The position after playing the opening's moves from X on an empty
 // board, or nullopt (with the problem named) when a move drops into a full
 // column or the moves end the game.
 std::optional<Position> position_after(const std::vector<int> &opening, std::string *problem = nullptr);
@@ -62,7 +61,7 @@ struct ReplyCheck {
 
 // The reply must be `before` with exactly one new piece of `side` on the
 // lowest free cell of a column, nothing else changed.
-ReplyCheck check_reply(const Cells &before, const Cells &after, int side);
+ReplyCheck check_reply(const Cells &before, const Cells &after, Side side);
 
 // The 42 bytes as cells, or nullopt when there are not exactly 42.
 std::optional<Cells> cells_from_bytes(std::string_view bytes);

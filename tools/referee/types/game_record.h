@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "referee/types/result.h"
+#include "referee/types/side.h"
 
 namespace referee {
 
 struct GameRecord {
     int game = 0;
-    std::string x, o;           // the players of side 1 and side 2, as named
+    std::string x, o;           // the players of X and O, as named
     std::string opening;        // move string
     std::string moves;          // move string, the moves after the opening
     std::vector<double> times;  // seconds, one per move in `moves`
@@ -22,6 +23,7 @@ struct GameRecord {
 
     // The score of X: 1, 0.5 or 0.
     double x_score() const;
+    const std::string &player(Side side) const { return side == Side::x ? x : o; }
     void set_end(GameResult game_result, EndReason end_reason) {
         result = result_text(game_result);
         reason = reason_text(end_reason);

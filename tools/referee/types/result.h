@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "referee/types/side.h"
+
 namespace referee {
 
 enum class GameResult { x_wins, o_wins, draw };
@@ -15,8 +17,8 @@ enum class EndReason { four_in_a_row, full_board, failed_reply, timeout, adjudic
 const std::string &result_text(GameResult result);
 // The result text read back; nullopt for any other text.
 std::optional<GameResult> parse_result(const std::string &text);
-// The result where `side` (1 for X, 2 for O) wins.
-inline GameResult win_for(int side) { return side == 1 ? GameResult::x_wins : GameResult::o_wins; }
+// The result where `side` wins.
+inline GameResult win_for(Side side) { return side == Side::x ? GameResult::x_wins : GameResult::o_wins; }
 
 // "four in a row", "full board", "failed reply", "timeout" or "adjudicated".
 const std::string &reason_text(EndReason reason);
