@@ -84,7 +84,7 @@ void end_orphans() {
     for (const pid_t child : children) {
         if (runner_pids.count(child)) continue;
         kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+        reap(child);
     }
 }
 
@@ -174,23 +174,13 @@ void Runner::stop() {
     if (socket_ >= 0) close(socket_);
     socket_ = -1;
     if (pid_ < 0) return;
-    const auto forget = [this] {
-        const std::lock_guard lock(runner_pids_mutex);
-        runner_pids.erase(pid_);
-        pid_ = -1;
-    };
     // The runner ends every process at the end of its socket; one that does
     // not within a moment is killed, and its sandbox with it.
-    for (int waited = 0; waited < ANSWER_MS; waited += 5) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            forget();
-            return;
-        }
-        usleep(5000);
-    }
-    kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
-    forget();
+    if (RunWatch{.child = pid_, .timeout = ANSWER_MS / 1000.0}.watch().end != WatchEnd::ended) kill(pid_, SIGKILL);
+    reap(pid_);
+    const std::lock_guard lock(runner_pids_mutex);
+    runner_pids.erase(pid_);
+    pid_ = -1;
 }
 
 std::string Runner::clean() {
