@@ -93,8 +93,7 @@ TEST(PerfectPlayer, KeepsAWonPositionThatItsCutShortSolveLeftOpen) {
     // X to move wins, by six of the columns; the solve of every column takes
     // some 6 s, the outcome of the position comes from the book and of each
     // column in a tenth of a second. The win is kept to the end.
-    const Match match =
-        referee({"perfect", "random", "--opening", "35315377", "--timeout", "2.5", "--seed", "3"});
+    const Match match = referee({"perfect", "random", "--opening", "35315377", "--timeout", "2.5", "--seed", "3"});
     EXPECT_EQ(match.run.status, 0) << match.run.err;
     EXPECT_NE(match.run.out.find("move 9: X perfect column "), std::string::npos) << match.run.out;
     EXPECT_NE(match.run.out.find(" (not solved within 1.000 s: a column proved to keep the win)\n"), std::string::npos)

@@ -38,7 +38,6 @@ void stop_at(steady::time_point at) {
 
 bool deadline_passed() { return steady::now() >= deadline; }
 
-
 int game_width() {
     int width = 0;
     zel_game_shape(&width, nullptr, nullptr);

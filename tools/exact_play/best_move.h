@@ -23,9 +23,7 @@ constexpr int SOLVE_EIGHTHS = 4;
 constexpr int OUTCOME_EIGHTHS = 7;
 
 // The part of `budget` that the solve of every column has.
-constexpr std::chrono::milliseconds solve_share(std::chrono::milliseconds budget) {
-    return budget * SOLVE_EIGHTHS / 8;
-}
+constexpr std::chrono::milliseconds solve_share(std::chrono::milliseconds budget) { return budget * SOLVE_EIGHTHS / 8; }
 
 // The proofs of an outcome order the columns by a search this deep first:
 // a few milliseconds on 7 x 6.
