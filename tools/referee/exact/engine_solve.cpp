@@ -1,6 +1,5 @@
 #include "engine_solve.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "zel.h"
@@ -53,10 +52,14 @@ void start_engine_game(const Cells &cells) {
 void stop_engine_after(std::chrono::milliseconds budget) { exact_play::stop_engine_after(budget); }
 
 ColumnValues solve_columns(const Cells &cells, int side, std::optional<std::chrono::milliseconds> budget) {
-    start_engine_for_solve(cells, std::nullopt);
+    start_engine_game(cells);
     ColumnValues result;
-    result.complete = budget ? exact_play::solve_columns(side - 1, *budget, result.values.data())
-                             : zel_solve_columns(side - 1, result.values.data());
+    if (budget) {
+        result.complete = exact_play::solve_columns(side - 1, *budget, result.values.data());
+    } else {
+        zel_set_poll(nullptr, 0);
+        result.complete = zel_solve_columns(side - 1, result.values.data());
+    }
     // The solver's table stays for the next solve.
     zel_finish_game();
     return result;
