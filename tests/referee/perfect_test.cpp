@@ -84,7 +84,7 @@ TEST(PerfectPlayer, SaysWhenTheTimeoutCutsItsSolveShort) {
     const Match match = referee({"perfect", "random", "--opening", "12", "--timeout", "0.2"});
     EXPECT_NE(match.run.out.find("move 3: X perfect column "), std::string::npos) << match.run.out;
     const std::regex note(R"( \(not solved within 0\.080 s: (the level \d+ search's move|a column proved to keep )"
-                          R"(the (win|draw)|the longest defence of the columns solved)\)\n)");
+                          R"(the (win|draw)|a column proved to hold out longest)\)\n)");
     EXPECT_TRUE(std::regex_search(match.run.out, note)) << match.run.out;
     EXPECT_EQ(match.failed, 0) << match.run.out;
 }

@@ -16,7 +16,7 @@ std::string cut_short_move(const SolveAnswer &answer) {
         return "the level " + std::to_string(answer.level) + " search's move";
     if (answer.outcome > 0) return "a column proved to keep the win";
     if (answer.outcome == 0) return "a column proved to keep the draw";
-    return "the longest defence of the columns solved";
+    return "a column proved to hold out longest";
 }
 
 }  // namespace
