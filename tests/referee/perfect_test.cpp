@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,11 +78,27 @@ TEST(PerfectPlayer, DrawsEqualColumnsAtRandomFromTheSeedAndTheGame) {
 }
 
 TEST(PerfectPlayer, SaysWhenTheTimeoutCutsItsSolveShort) {
-    // Two moves in: far from solved in a tenth of a second, and not in the book.
+    // Two moves in, then from the book; its first position beyond the book
+    // is far from solved in half of 0.16 s, and its outcome proved by a
+    // column or not, depending on the machine.
     const Match match = referee({"perfect", "random", "--opening", "12", "--timeout", "0.2"});
     EXPECT_NE(match.run.out.find("move 3: X perfect column "), std::string::npos) << match.run.out;
-    EXPECT_NE(match.run.out.find(" (not solved within 0.120 s: the level "), std::string::npos) << match.run.out;
+    const std::regex note(R"( \(not solved within 0\.080 s: (the level \d+ search's move|a column proved to keep )"
+                          R"(the (win|draw)|a column proved to hold out longest)\)\n)");
+    EXPECT_TRUE(std::regex_search(match.run.out, note)) << match.run.out;
     EXPECT_EQ(match.failed, 0) << match.run.out;
+}
+
+TEST(PerfectPlayer, KeepsAWonPositionThatItsCutShortSolveLeftOpen) {
+    // X to move wins, by six of the columns; the solve of every column takes
+    // some 6 s, the outcome of the position comes from the book and of each
+    // column in a tenth of a second. The win is kept to the end.
+    const Match match = referee({"perfect", "random", "--opening", "35315377", "--timeout", "2.5", "--seed", "3"});
+    EXPECT_EQ(match.run.status, 0) << match.run.err;
+    EXPECT_NE(match.run.out.find("move 9: X perfect column "), std::string::npos) << match.run.out;
+    EXPECT_NE(match.run.out.find(" (not solved within 1.000 s: a column proved to keep the win)\n"), std::string::npos)
+        << match.run.out;
+    EXPECT_NE(match.run.out.find("game 1: X perfect wins in move "), std::string::npos) << match.run.out;
 }
 
 TEST(PerfectPlayer, ItsSolverProcessEndsWithTheMatch) {

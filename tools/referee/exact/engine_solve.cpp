@@ -1,6 +1,5 @@
 #include "engine_solve.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "zel.h"
@@ -11,16 +10,6 @@ extern const std::size_t referee_shipped_book_size;
 
 namespace referee {
 namespace {
-
-using steady = std::chrono::steady_clock;
-
-// The deadline is checked this often, which costs the search next to nothing.
-constexpr int POLL_MS = 10;
-steady::time_point deadline;
-
-void poll_deadline() {
-    if (steady::now() >= deadline) zel_stop_search();
-}
 
 // The engine's game of the position, stopped once `budget` has passed;
 // without one, never.
@@ -60,17 +49,17 @@ void start_engine_game(const Cells &cells) {
             zel_play_move(cells[offset(c, r)] - 1, c, nullptr);
 }
 
-void stop_engine_after(std::chrono::milliseconds budget) {
-    deadline = steady::now() + budget;
-    // Never less often than the time allows: no time at all stops the search at once.
-    zel_set_poll(poll_deadline,
-                 static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(budget.count(), 0, POLL_MS)));
-}
+void stop_engine_after(std::chrono::milliseconds budget) { exact_play::stop_engine_after(budget); }
 
 ColumnValues solve_columns(const Cells &cells, Side side, std::optional<std::chrono::milliseconds> budget) {
-    start_engine_for_solve(cells, budget);
+    start_engine_game(cells);
     ColumnValues result;
-    result.complete = zel_solve_columns(engine_player(side), result.values.data());
+    if (budget) {
+        result.complete = exact_play::solve_columns(engine_player(side), *budget, result.values.data());
+    } else {
+        zel_set_poll(nullptr, 0);
+        result.complete = zel_solve_columns(engine_player(side), result.values.data());
+    }
     // The solver's table stays for the next solve.
     zel_finish_game();
     return result;
@@ -84,22 +73,10 @@ std::optional<int> solve_outcome(const Cells &cells, Side side, std::optional<st
     return solve_one(zel_solve_outcome, cells, side, budget);
 }
 
-ColumnValues deepest_search(const Cells &cells, Side side, std::chrono::milliseconds budget, int *level) {
-    const steady::time_point end = steady::now() + budget;
-    ColumnValues best;
-    best.values.fill(ZEL_COLUMN_NOT_KNOWN);
-    *level = 0;
+exact_play::BestValues best_values(const Cells &cells, Side side, std::chrono::milliseconds budget) {
     start_engine_game(cells);
-    for (int depth = 1; depth <= ZEL_MAX_LEVEL; ++depth) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - steady::now());
-        if (left.count() <= 0) break;
-        stop_engine_after(left);
-        ColumnValues found;
-        if (!zel_value_columns(engine_player(side), depth, found.values.data())) break;
-        found.complete = true;
-        best = found;
-        *level = depth;
-    }
+    exact_play::BestValues best = exact_play::best_values(engine_player(side), budget);
+    // The solver's table stays for the next move.
     zel_finish_game();
     return best;
 }

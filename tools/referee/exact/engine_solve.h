@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 
+#include "exact_play/best_move.h"
 #include "referee/rules/board.h"
 
 namespace referee {
@@ -26,9 +27,9 @@ std::optional<int> solve_position(const Cells &cells, Side side, std::optional<s
 // Who wins the position with perfect play, `side` to move: 1, 0 or -1, if
 // found in time; much faster than the value, and a draw's value is 0.
 std::optional<int> solve_outcome(const Cells &cells, Side side, std::optional<std::chrono::milliseconds> budget);
-// The values of the deepest heuristic search of zel_value_columns that
-// finished within the budget, and its level (0 when none did).
-ColumnValues deepest_search(const Cells &cells, Side side, std::chrono::milliseconds budget, int *level);
+// The values of the best move for `side` to move within `budget`: the
+// solver's, a kept outcome's or the deepest search's (exact_play::best_values).
+exact_play::BestValues best_values(const Cells &cells, Side side, std::chrono::milliseconds budget);
 
 // Has this process's engine hold the shipped opening book (books/7x6.book),
 // which answers the solves of its positions at once; the first solve of a

@@ -1,21 +1,25 @@
 #include "perfect.h"
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "exact_play/best_move.h"
 #include "referee/types/text.h"
 #include "zel.h"
 
 namespace referee {
+namespace {
 
-int best_column(const std::array<int, COLUMNS> &values, std::mt19937 &generator) {
-    const int best = *std::max_element(values.begin(), values.end());
-    std::vector<int> ties;
-    for (int c = 0; c < COLUMNS; ++c)
-        if (values[static_cast<std::size_t>(c)] == best) ties.push_back(c);
-    return ties[generator() % ties.size()];
+// What the move was when the solve did not finish in time.
+std::string cut_short_move(const SolveAnswer &answer) {
+    if (answer.kind == SolveAnswer::Kind::searched)
+        return "the level " + std::to_string(answer.level) + " search's move";
+    if (answer.outcome > 0) return "a column proved to keep the win";
+    if (answer.outcome == 0) return "a column proved to keep the draw";
+    return "a column proved to hold out longest";
 }
+
+}  // namespace
 
 Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, Side side, double timeout, std::mt19937 &generator,
                   int stop_fd, std::string *note) {
@@ -31,17 +35,12 @@ Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, Side side, 
         move.why = answer.failure;
         return move;
     }
-    std::array<int, COLUMNS> values = answer.values;
-    const std::string solve_time = seconds_text(static_cast<double>(exact_share(budget).count()) / 1000);
-    if (answer.kind == SolveAnswer::Kind::searched) {
-        *note = "not solved within " + solve_time + ": the level " + std::to_string(answer.level) + " search's move";
-    } else if (answer.kind == SolveAnswer::Kind::none) {
-        // Not even a search of one move deep in time: any move that is not full.
-        for (int c = 0; c < COLUMNS; ++c)
-            values[static_cast<std::size_t>(c)] = landing_row(cells, c) < 0 ? ZEL_COLUMN_FULL : 0;
-        *note = "not solved within " + solve_time + ", nor searched";
+    if (answer.kind != SolveAnswer::Kind::exact) {
+        const double solve_seconds = static_cast<double>(exact_play::solve_share(budget).count()) / 1000;
+        *note = "not solved within " + seconds_text(solve_seconds) + ": " + cut_short_move(answer);
     }
-    move.column = best_column(values, generator);
+    const std::vector<int> values(answer.values.begin(), answer.values.end());
+    move.column = exact_play::best_column(values, static_cast<unsigned>(generator()));
     move.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return move;
 }

@@ -16,13 +16,12 @@ namespace referee {
 constexpr double PERFECT_SHARE_OF_TIMEOUT = 0.8;
 
 // The move of perfect play for `side`: the quickest win, else a draw, else
-// the longest defence, one of equal columns drawn from `generator`. When
-// the solve does not finish in time, the deepest heuristic search's best
-// move, and `note` says so; else `note` is left empty.
+// the longest defence, one of equal columns drawn from `generator`, within
+// the split of the time of exact_play::best_values. When the solve does not
+// finish in time, a column proved to keep the position's outcome, else the
+// deepest heuristic search's best move, and `note` says which; else `note`
+// is left empty.
 Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, Side side, double timeout, std::mt19937 &generator,
                   int stop_fd, std::string *note);
-
-// One of the columns of the largest value, drawn from `generator`.
-int best_column(const std::array<int, COLUMNS> &values, std::mt19937 &generator);
 
 }  // namespace referee

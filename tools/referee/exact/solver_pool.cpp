@@ -32,6 +32,7 @@ struct Request {
 struct Reply {
     SolveAnswer::Kind kind;
     std::int32_t level;
+    std::int32_t outcome;
     std::array<std::int32_t, COLUMNS> values;
 };
 
@@ -39,7 +40,7 @@ Reply answer(const Request &request) {
     const Cells &cells = request.cells;
     const Side side = request.side;
     const std::chrono::milliseconds budget(request.budget_ms);
-    Reply reply{SolveAnswer::Kind::none, 0, {}};
+    Reply reply{SolveAnswer::Kind::none, 0, 0, {}};
     const auto start = std::chrono::steady_clock::now();
     const auto spent = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -58,17 +59,21 @@ Reply answer(const Request &request) {
         }
         return reply;
     }
-    const auto exact_budget = exact_share(budget);
-    ColumnValues found = solve_columns(cells, side, exact_budget);
-    if (found.complete) {
-        reply.kind = SolveAnswer::Kind::exact;
-    } else {
-        int level = 0;
-        found = deepest_search(cells, side, budget - spent(), &level);
-        reply.kind = level ? SolveAnswer::Kind::searched : SolveAnswer::Kind::none;
-        reply.level = level;
+    const exact_play::BestValues best = best_values(cells, side, budget);
+    switch (best.found) {
+        case exact_play::Found::solved:
+            reply.kind = SolveAnswer::Kind::exact;
+            break;
+        case exact_play::Found::outcome_kept:
+            reply.kind = SolveAnswer::Kind::kept;
+            break;
+        case exact_play::Found::searched:
+            reply.kind = SolveAnswer::Kind::searched;
+            break;
     }
-    std::copy(found.values.begin(), found.values.end(), reply.values.begin());
+    reply.level = best.level;
+    reply.outcome = best.outcome;
+    std::copy(best.values.begin(), best.values.end(), reply.values.begin());
     return reply;
 }
 
@@ -163,6 +168,7 @@ SolveAnswer SolverPool::ask(int slot, char kind, const Cells &cells, Side side, 
     }
     answer.kind = reply.kind;
     answer.level = reply.level;
+    answer.outcome = reply.outcome;
     std::copy(reply.values.begin(), reply.values.end(), answer.values.begin());
     return answer;
 }

@@ -17,20 +17,19 @@
 
 namespace referee {
 
-// The part of a move's budget that goes to the exact solve: three quarters.
-inline std::chrono::milliseconds exact_share(std::chrono::milliseconds budget) { return budget * 3 / 4; }
-
 // The table of each solver process.
 constexpr int SOLVER_PROCESS_MEGABYTES = 128;
 
 struct SolveAnswer {
     enum class Kind : unsigned char {
         exact,     // `values` holds every column's exact value, or [0] the position's
-        searched,  // the exact solve ran out of time: the deepest heuristic search's values, at `level`
+        kept,      // the exact solve ran out of time: the columns proved to keep the position's `outcome`
+        searched,  // nothing proved in time: the deepest heuristic search's values, at `level`
         none,      // nothing finished in time
     };
     Kind kind = Kind::none;
     int level = 0;
+    int outcome = 0;  // with kept: 1 for a win, 0 a draw, -1 a loss
     std::array<int, COLUMNS> values{};
     bool stopped = false;  // the match stopped first
     std::string failure;   // the solver process is gone: the referee's own failure
@@ -48,8 +47,9 @@ public:
     std::string start(int count);
     int size() const { return static_cast<int>(slots_.size()); }
 
-    // Every column's value for `side` to move, exact when solved within
-    // exact_share(budget), else the deepest heuristic search in the rest.
+    // Every column's value for `side` to move within `budget`, as the
+    // best move's (exact_play::best_values): exact, or a kept outcome's,
+    // or the deepest heuristic search's.
     SolveAnswer best_columns(int slot, const Cells &cells, Side side, std::chrono::milliseconds budget, int stop_fd);
     // The position's exact value for `side` to move (values[0]), if found in time.
     SolveAnswer position_value(int slot, const Cells &cells, Side side, std::chrono::milliseconds budget, int stop_fd);

@@ -5,16 +5,19 @@
 #include <chrono>
 #include <string>
 
+#include "exact_play/best_move.h"
 #include "referee/rules/board.h"
 
 namespace referee {
 
-// How long the solver may take for exact values; when it does not finish,
-// how deep the search goes instead and how long it may take at most: the
-// columns still unsearched then show "?".
-constexpr std::chrono::seconds EXACT_HINT_TIME{5};
+// The hints' time, split as the best move's is: the solver's share for
+// exact values; when it does not finish, the rest for a search as deep as
+// mirtal's, whose columns still unsearched then show "?". (A kept outcome
+// has no values to show, and the level stays the one the heading names.)
+constexpr std::chrono::milliseconds HINTS_BUDGET{10000};
+constexpr std::chrono::milliseconds EXACT_HINT_TIME = exact_play::solve_share(HINTS_BUDGET);
 constexpr int HINT_LEVEL = 10;
-constexpr std::chrono::seconds HINT_TIME{5};
+constexpr std::chrono::milliseconds HINT_TIME = HINTS_BUDGET - EXACT_HINT_TIME;
 
 // The value of every column for `side` to move on `cells`, as a heading
 // that says whether it is exact or the search's, up to two lines of values

@@ -1,0 +1,90 @@
+// The best move within a budget of time, for the referee's `perfect` and
+// the page's Perfect alike: the opening book and the solver first, then,
+// when the solve is cut short, a column proved to keep the position's
+// outcome, then the deepest level of the search that finishes. It uses the
+// engine's public calls alone, on the engine's game in progress, and sets
+// the engine's poll callback for its own clock.
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+namespace exact_play {
+
+// The split of the budget, in eighths, counted from its start. The solve of
+// every column (at once from the book) is perfect play, so it has the first
+// half. When it is cut short, the position's outcome costs far less than
+// the values, and a column proved to keep a win or a draw is worth more
+// than any search's guess: the proofs run on to seven eighths. The search
+// level by level has what is left, at least an eighth, where each level
+// costs several times the one before, so that a shorter time loses only
+// its deepest level.
+constexpr int SOLVE_EIGHTHS = 4;
+constexpr int OUTCOME_EIGHTHS = 7;
+
+// The part of `budget` that the solve of every column has.
+constexpr std::chrono::milliseconds solve_share(std::chrono::milliseconds budget) { return budget * SOLVE_EIGHTHS / 8; }
+
+// The proofs of an outcome order the columns by a search this deep first:
+// a few milliseconds on 7 x 6.
+constexpr int ORDER_LEVEL = 8;
+
+enum class Found {
+    solved,        // every column's exact value
+    outcome_kept,  // the columns proved to keep the position's outcome
+    searched,      // the values of the deepest level of the search done in time
+};
+
+struct BestValues {
+    Found found = Found::searched;
+    // A value for each column of the board on the engine's scale (zel.h),
+    // the best column the one of the largest. With outcome_kept, the columns
+    // that keep the outcome hold their exact value (0 for one proved by its
+    // outcome alone) and every other column that is not full
+    // ZEL_COLUMN_NOT_KNOWN.
+    std::vector<int> values;
+    int outcome = 0;  // with outcome_kept: 1 for a win, 0 a draw, -1 a loss
+    int level = 0;    // with searched: the level of the values, at least 1
+};
+
+// The engine's poll set to stop its search or solve once `budget` has
+// passed from now: at its first poll with no budget at all.
+void stop_engine_after(std::chrono::milliseconds budget);
+// Whether the budget of the last stop_engine_after (or of the last step of
+// best_values) has stopped the engine.
+bool budget_ran_out();
+
+// Every column's exact value for `player` (0 or 1) to move in the engine's
+// game, when the solver finds them within `budget`: at once, with no time
+// at all, where the opening book held holds them. 1 when all are known,
+// else 0 with ZEL_COLUMN_NOT_KNOWN for those not found; a board too large
+// for the solver is refused at once so. `values` has room for the width.
+bool solve_columns(int player, std::chrono::milliseconds budget, int *values);
+
+// The columns valued by the search level by level, from 1 up to `level`,
+// within `budget`: the values of the deepest level whose columns were all
+// valued, and that level; level 0, and every value ZEL_COLUMN_NOT_KNOWN,
+// when the budget ran out before level 1 was done.
+struct LevelValues {
+    std::vector<int> values;
+    int level = 0;
+};
+LevelValues deepest_level(int player, int level, std::chrono::milliseconds budget);
+
+// Every column's value for `player` (0 or 1) to move in the engine's game,
+// which is neither won nor full, within `budget` (the search's level 1 may
+// run past it when nothing finished in time; it takes microseconds). A
+// board too large for the solver, which refuses it at once, leaves the
+// whole budget to the search. The game's position is the same afterwards,
+// though a proof may have set it up afresh (the pieces of each column from
+// the bottom up); the solver's table keeps what the solves learned.
+BestValues best_values(int player, std::chrono::milliseconds budget);
+
+// The one tie rule: the column of the largest value, the `random`-th
+// (modulo their number) of the columns that tie for it, counted from the
+// left; -1 when every column is full. The engine's markers lie below every
+// value, so a full column is never chosen, nor a column not known while
+// another is.
+int best_column(const std::vector<int> &values, unsigned random);
+
+}  // namespace exact_play
