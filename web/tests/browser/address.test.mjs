@@ -1,7 +1,7 @@
 // The game in the address: kept up to date after every move, restored by a
 // reload, opened from a link; the settings kept in local storage.
 import { expect, test } from '@playwright/test';
-import { clickColumn, moveString, newGame, openPage, pageUrl, readBoard, recordEngineReplies, settled } from './helpers.mjs';
+import { clickColumn, moveString, newGame, openPage, pageUrl, readBoard, recordEngineReplies } from './helpers.mjs';
 
 const hash = (page) => page.evaluate(() => location.hash);
 
@@ -20,7 +20,8 @@ test('the address follows the game, and a reload restores the game and the setti
     await page.check('#hints');
     const board = await readBoard(page);
     await page.reload();
-    await settled(page);
+    // Until the engine has set up the restored game, the board is not there.
+    await expect(page.locator('#status')).toHaveAttribute('data-state', 'your-move');
     expect(await readBoard(page)).toEqual(board);
     expect(await moveString(page)).toBe(played);
     await expect(page.locator('#level')).toHaveValue('5');
