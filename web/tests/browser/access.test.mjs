@@ -3,8 +3,8 @@
 // axe-core finds nothing wrong with, in either colour scheme.
 import { expect, test } from '@playwright/test';
 import {
-    accessibilityViolations, clickColumn, engineMoves, engineReplies, hintsDone, newGame, openPage, recordSpeech, screenshot,
-    settled,
+    accessibilityViolations, clickColumn, engineMoves, engineReplies, hintsAnswered, hintsDone, newGame, openPage, recordSpeech,
+    screenshot, settled, setUp,
 } from './helpers.mjs';
 
 const column = (page, c) => page.locator(`#board button.column[data-column="${c}"]`);
@@ -84,8 +84,8 @@ test('each event is said once: the engine\'s move with its colour and row, your 
     await hintsDone(page);
     await heard(page);
     for (const moves of ['3446153574712755571122', '34461535747127555711']) {
-        await page.fill('#move-string', moves);
-        await page.click('#set-up');
+        await setUp(page, moves);
+        await hintsAnswered(page, [...moves].map((digit) => Number(digit) - 1));
         await expect(page.locator('#hint-info')).toHaveText(/^Exact hints/);
         expect(await heard(page)).toEqual({ 'announcement: Exact hints are in.': 1 });
     }

@@ -3,7 +3,7 @@
 // not, and the level Perfect.
 import { expect, test } from '@playwright/test';
 import {
-    clickColumn, engineMoves, engineReplies, engineRequests, hintsDone, newGame, openPage, screenshot, setUp, settled,
+    clickColumn, engineMoves, engineReplies, engineRequests, hintsDone, moveString, newGame, openPage, screenshot, setUp, settled,
 } from './helpers.mjs';
 
 // The row above the board: per column its lines, whether it is marked best
@@ -144,12 +144,16 @@ test('quick moves in analysis keep the solver\'s worker and its table: each stal
     // 8 x 7: no book answers its opening, so every solve takes long.
     await newGame(page, { width: 8, height: 7, num: 4, budget: 5 });
     // Six moves, each played while the hints of the one before are sought.
-    for (const column of [3, 3, 2, 4, 3, 3]) {
+    // (A click while the engine sets up the last move's position is not
+    // taken: each waits for the move before to be on the board.)
+    const played = [3, 3, 2, 4, 3, 3];
+    for (const [index, column] of played.entries()) {
         await expect.poll(async () => (await engineRequests(page, 'exact')).length).toBeGreaterThan(0);
         await page.locator(`#board button.column[data-column="${column}"]`).click();
+        await expect.poll(async () => (await moveString(page)).length).toBe(index + 1);
         await page.waitForTimeout(150);
     }
-    await expect.poll(async () => (await engineRequests(page, 'exact')).at(-1).game.moves).toEqual([3, 3, 2, 4, 3, 3]);
+    await expect.poll(async () => (await engineRequests(page, 'exact')).at(-1).game.moves).toEqual(played);
     await hintsDone(page);
     // The solves of this game's positions, not of the page's first board.
     const asked = (await engineRequests(page, 'exact')).filter((request) => request.game.width === 8);
