@@ -70,6 +70,9 @@ async function timeGame(moves, seconds) {
         const before = (await exactReply())?.id ?? 0;
         const clicked = await page.evaluate(() => performance.now());
         if (played > 0) await page.locator(`#board button.column[data-column="${Number(moves[played - 1]) - 1}"]`).click();
+        // The move is taken once the engine has set up its position; a
+        // winning one has no hints to wait for.
+        await page.waitForFunction((played) => document.getElementById('move-string').value.length === played, played, { timeout: 0 });
         if ((await page.locator('#status').getAttribute('data-state')) === 'won') break;
         await page.waitForFunction((before) => {
             const reply = window.engineReplies.filter((each) => each.kind === 'exact').at(-1);
