@@ -52,14 +52,9 @@ void start_engine_game(const Cells &cells) {
 void stop_engine_after(std::chrono::milliseconds budget) { exact_play::stop_engine_after(budget); }
 
 ColumnValues solve_columns(const Cells &cells, Side side, std::optional<std::chrono::milliseconds> budget) {
-    start_engine_game(cells);
+    start_engine_for_solve(cells, budget);
     ColumnValues result;
-    if (budget) {
-        result.complete = exact_play::solve_columns(engine_player(side), *budget, result.values.data());
-    } else {
-        zel_set_poll(nullptr, 0);
-        result.complete = zel_solve_columns(engine_player(side), result.values.data());
-    }
+    result.complete = zel_solve_columns(engine_player(side), result.values.data());
     // The solver's table stays for the next solve.
     zel_finish_game();
     return result;
