@@ -105,8 +105,10 @@ TEST_F(BestMove, AWonPositionWhoseSolveIsCutShortKeepsAWinningColumn) {
         // Column 4 makes three in the bottom row with both ends open, a win
         // at ply 3; but the solve takes the centre column first, which it
         // cannot finish on a board this large. The position's outcome and
-        // column 4's own take microseconds.
-        {"a column proved by its own outcome", 9, 8, "2233", 400, 0},
+        // column 4's own take microseconds, after a level-8 search to order
+        // the columns, which under the sanitizers on a busy machine took
+        // more than the 150 ms that a budget of 400 ms left them.
+        {"a column proved by its own outcome", 9, 8, "2233", 2000, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
