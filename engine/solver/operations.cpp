@@ -65,29 +65,42 @@ P read_game(int player) {
     return position;
 }
 
-// The value from the book when it holds the position, else from a search.
+// The value from the book when it holds the position, else from a search
+// that knows the value is `at_least`.
 template <class P>
-int book_or_solve(const P &position) {
+int book_or_solve(const P &position, int at_least = NO_BOUND_KNOWN) {
     const int known = book_value_of(position);
-    return known != NOT_IN_BOOK ? known : solve(position);
+    return known != NOT_IN_BOOK ? known : solve(position, Goal::VALUE, at_least);
+}
+
+// A position in the book is worth exactly its value there, and no child is
+// worth less to the opponent than the negation: the children's solves are
+// spared the probes below it (a sixth of the nodes of every column of nine
+// pieces, on 7 x 6 with the depth-9 book). A bound the table holds helps
+// less than it costs in noise: it is not used.
+template <class P>
+int child_at_least(const P &position) {
+    const int in_book = book_value_of(position);
+    return in_book != NOT_IN_BOOK ? -in_book : NO_BOUND_KNOWN;
 }
 
 // Nobody can complete a line on this shape: every move draws.
 bool no_lines() { return line_count == 0; }
 
 template <class P, class Word = typename P::WordType>
-int value_after(const P &position, int column, Word cell) {
+int value_after(const P &position, int column, Word cell, int at_least) {
     const int cells = shape<Word>.cells;
     if (position.own_winning_cells() & cell) return ZEL_WIN_VALUE - 1;
     const P child = position.after(column, cell);
     if (child.moves == cells) return 0;
-    const int value = -book_or_solve(child);
+    const int value = -book_or_solve(child, at_least);
     return stopped ? ZEL_COLUMN_NOT_KNOWN : engine_value(value, position.moves, cells);
 }
 
 template <class P, class Word = typename P::WordType>
 void solve_columns(int player, int *values) {
     const P position = read_game<P>(player);
+    const int children_at_least = child_at_least(position);
     for (int i = 0; i < width; ++i) {
         const int column = column_order[i];
         const Word cell = position.column_move(column);
@@ -98,7 +111,7 @@ void solve_columns(int player, int *values) {
         else if (stopped && !(position.own_winning_cells() & cell))
             values[column] = ZEL_COLUMN_NOT_KNOWN;
         else
-            values[column] = value_after(position, column, cell);
+            values[column] = value_after(position, column, cell, children_at_least);
     }
 }
 

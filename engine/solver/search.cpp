@@ -335,14 +335,14 @@ inline bool value_can_be(int value, int cells, int moves) {
 
 // The root search of one thread.
 template <bool Shared, class P>
-int search_root(Thread &self, const P &position, Goal goal) {
+int search_root(Thread &self, const P &position, Goal goal, int at_least) {
     using Word = typename P::WordType;
     const int cells = shape<Word>.cells;
     const int moves = position.moves;
     if (position.can_win_at_once()) return cells - moves;
     // The value lies between a loss to the opponent's next piece and a win
-    // with this side's second piece from now.
-    int lowest = -(cells - moves - 1), highest = cells - moves - 2;
+    // with this side's second piece from now, and is at least `at_least`.
+    int lowest = std::max(-(cells - moves - 1), at_least), highest = cells - moves - 2;
     if (highest < lowest) highest = lowest;
     // First, whether the game ends soon, either way: a search for a win (or
     // a loss) within a few plies prunes every longer line at once, so it
@@ -352,16 +352,17 @@ int search_root(Thread &self, const P &position, Goal goal) {
     if (cells - moves > QUICK_PLIES + 2) {
         const int soon = cells + 1 - moves - QUICK_PLIES;  // a line completed at that ply
         const Word threats = position.opponent_winning_cells();
-        int value = negamax<Shared>(self, position, soon - 1, soon, threats);
+        int value = lowest < soon ? negamax<Shared>(self, position, soon - 1, soon, threats) : lowest;
         if (self.stopping()) return 0;
         if (value >= soon) {
             lowest = value;
-        } else {
+        } else if (lowest <= -soon) {
             value = negamax<Shared>(self, position, -soon, -soon + 1, threats);
             if (self.stopping()) return 0;
             if (value <= -soon) highest = value;
         }
-        if (goal == Goal::OUTCOME && (lowest > 0 || highest < 0)) return value;
+        if (goal == Goal::OUTCOME && lowest > 0) return lowest;
+        if (goal == Goal::OUTCOME && highest < 0) return highest;
     }
     // Two null windows: whether the side to move wins, and if not, whether
     // it loses (4 to 10 % fewer nodes than the one window (-1, 1), which
@@ -417,7 +418,7 @@ int search_root(Thread &self, const P &position, Goal goal) {
 }  // namespace
 
 template <class P>
-int solve(const P &position, Goal goal) {
+int solve(const P &position, Goal goal, int at_least) {
     Shared shared;
     Thread caller{&shared, 0};
 #if ZEL_SOLVER_THREADS
@@ -427,9 +428,9 @@ int solve(const P &position, Goal goal) {
         shared.start_helpers = [&] {
             for (int id = 1; id < solver_threads; ++id) {
                 try {
-                    helpers.emplace_back([&shared, &position, &helper_nodes, goal, id] {
+                    helpers.emplace_back([&shared, &position, &helper_nodes, goal, at_least, id] {
                         Thread helper{&shared, id};
-                        const int value = search_root<true>(helper, position, goal);
+                        const int value = search_root<true>(helper, position, goal, at_least);
                         if (!helper.stopping()) helper.finish(value);
                         helper_nodes[static_cast<std::size_t>(id)] = helper.nodes;
                     });
@@ -439,8 +440,8 @@ int solve(const P &position, Goal goal) {
             }
         };
 #endif
-    const int value =
-        solver_threads > 1 ? search_root<true>(caller, position, goal) : search_root<false>(caller, position, goal);
+    const int value = solver_threads > 1 ? search_root<true>(caller, position, goal, at_least)
+                                         : search_root<false>(caller, position, goal, at_least);
     if (!caller.stopping()) caller.finish(value);
     shared.stop.store(true);
     std::int64_t all_nodes = caller.nodes;
@@ -453,10 +454,10 @@ int solve(const P &position, Goal goal) {
     return stopped ? 0 : shared.value;
 }
 
-template int solve(const Position<std::uint64_t, 4, 7, 6> &, Goal);
-template int solve(const Position<std::uint64_t, 4> &, Goal);
-template int solve(const Position<std::uint64_t, 0> &, Goal);
-template int solve(const Position<Word128, 4> &, Goal);
-template int solve(const Position<Word128, 0> &, Goal);
+template int solve(const Position<std::uint64_t, 4, 7, 6> &, Goal, int);
+template int solve(const Position<std::uint64_t, 4> &, Goal, int);
+template int solve(const Position<std::uint64_t, 0> &, Goal, int);
+template int solve(const Position<Word128, 4> &, Goal, int);
+template int solve(const Position<Word128, 0> &, Goal, int);
 
 }  // namespace zel::solver

@@ -46,8 +46,10 @@ extern std::int64_t helpers_after_nodes;
 enum class Goal { VALUE, OUTCOME };
 
 // The value of `position` for its side to move, which must have a move; for
-// the outcome, a value of the right sign (0 for a draw).
+// the outcome, a value of the right sign (0 for a draw). `at_least`: a lower
+// bound on the value known before, which spares the probes below it.
+constexpr int NO_BOUND_KNOWN = -(1 << 20);
 template <class P>
-int solve(const P &position, Goal goal = Goal::VALUE);
+int solve(const P &position, Goal goal = Goal::VALUE, int at_least = NO_BOUND_KNOWN);
 
 }  // namespace zel::solver
