@@ -66,15 +66,17 @@ int zelweb_load_book(void);
 int zelweb_solver_takes_board(void);
 
 // Plays player's best move with perfect play (the quickest win, else a draw,
-// else the longest defence) when the solver finishes within half of
-// budget_ms. When it does not, but the position's outcome is known (from
-// the opening book at once, or solved within up to seven eighths of the
-// budget in all) and a column is proved to keep it (one the solve finished,
-// else one whose own outcome is solved in that time), that column: a won
-// or drawn position is not let go, though a win may be slower than the
-// quickest; in a lost position, a finished column worth the position's
-// value. Else the best move of the deepest level (up to ZEL_MAX_LEVEL) whose
-// columns were all valued within the rest of the budget. Among equally
+// else the longest defence) from the opening book at once, or when the
+// solver finishes within budget_ms. Beyond the book, the position's outcome
+// and a column proved to keep it come first (that column's own outcome
+// solved, up to six eighths of the budget in all), then the solve of every
+// column with the rest (up to seven eighths when nothing was proved): when
+// that is cut short a column proved to keep the outcome is played, one the
+// solve finished or the one proved first, so that a won or drawn position
+// is not let go, though a win may be slower than the quickest; in a lost
+// position, a finished column worth the position's value. Else the best
+// move of the deepest level (up to ZEL_MAX_LEVEL) whose columns were all
+// valued within the rest of the budget. Among equally
 // good columns `random` (any number at least 0) picks one. The column played,
 // or -1 when no column is free or an argument is refused;
 // zelweb_perfect_level then tells how the move was found.

@@ -118,7 +118,7 @@ test('Perfect, moving first, wins against the best defence; without time to solv
     expect(reply.perfect.exact).toBe(false);
     await expect(page.locator('#search-info')).toHaveText(
         `Engine played column ${reply.column + 1} in ${Math.round(reply.elapsed_ms)} ms, best at level `
-            + `${reply.perfect.level} (not solved in half the time).`,
+            + `${reply.perfect.level} (not solved in time).`,
     );
 
     // A board beyond the solver: the search has the whole time. (The new
