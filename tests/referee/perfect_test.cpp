@@ -89,15 +89,15 @@ TEST(PerfectPlayer, SaysWhenTheTimeoutCutsItsSolveShort) {
 }
 
 TEST(PerfectPlayer, KeepsAWonPositionThatItsCutShortSolveLeftOpen) {
-    // X to move wins, by three of the columns, one piece beyond the book;
-    // the solve of every column takes some 2 s, the outcome of the position
-    // and of a column a few hundredths of a second, before it. The solve is
-    // cut short at the end of the 1.2 s, and the proved column is played:
-    // the win is kept to the end.
-    const Match match = referee({"perfect", "random", "--opening", "4447167471", "--timeout", "1.5", "--seed", "3"});
+    // X to move wins, one piece beyond the book: columns 4 and 6 leave two
+    // threats at once, whose outcome is proved in some 20 ms here (150 ms
+    // under the sanitizers), while every column's value takes 1 to 1.5 s.
+    // The solve is cut short at the end of the 0.6 s, and the proved column
+    // is played: the win is kept to the end.
+    const Match match = referee({"perfect", "random", "--opening", "5155114224", "--timeout", "0.75", "--seed", "3"});
     EXPECT_EQ(match.run.status, 0) << match.run.err;
     EXPECT_NE(match.run.out.find("move 11: X perfect column "), std::string::npos) << match.run.out;
-    EXPECT_NE(match.run.out.find(" (not solved within 1.200 s: a column proved to keep the win)\n"), std::string::npos)
+    EXPECT_NE(match.run.out.find(" (not solved within 0.600 s: a column proved to keep the win)\n"), std::string::npos)
         << match.run.out;
     EXPECT_NE(match.run.out.find("game 1: X perfect wins in move "), std::string::npos) << match.run.out;
 }

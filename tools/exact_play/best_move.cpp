@@ -72,17 +72,32 @@ void set_up(const Board &board, int player = 0, int column = -1) {
     if (column >= 0) zel_play_move(player, column, nullptr);
 }
 
-// A column that keeps `outcome` for `player`, and its value: the first,
-// in the order of a shallow search's values, the best first, that wins at
-// once (worth ZEL_WIN_VALUE - 1) or whose own outcome, solved before the
-// deadline, is `outcome` (worth 0 here, its distance not known); column -1
-// when none is.
+// A column that keeps the position's outcome, and its value: a win at once
+// (ZEL_WIN_VALUE - 1) for one that completes a line, else 0 here, its
+// distance not known.
 struct KeptColumn {
     int column = -1;
     int value = 0;
 };
 
-KeptColumn column_proved_to_keep(int player, int outcome) {
+// What the proofs found before the solve of every column: the position's
+// outcome and, for a win or a draw, a column that keeps it; for a loss the
+// position's value, the longest defence's.
+struct Proof {
+    std::optional<int> outcome;     // 1 a win, 0 a draw, -1 a loss
+    KeptColumn kept;                // a win or a draw
+    std::optional<int> loss_value;  // a loss
+};
+
+// The columns' own outcomes, solved one after another before the deadline
+// in the order of a shallow search's values, the best first, until one
+// keeps `outcome` for `player` (a win at once counts as a win), or with
+// `outcome` not known, until one wins. Without a win, once every column's
+// outcome is solved, the best of them is the position's, kept by the first
+// column of it. The column's solve in a window around 0 costs far less
+// than its value, and the first winning column's costs less than the
+// position's own, which has to find that column too.
+Proof prove_by_columns(int player, std::optional<int> outcome) {
     const Board board = board_now();
     std::vector<int> estimates(static_cast<std::size_t>(board.width));
     if (!zel_value_columns(player, ORDER_LEVEL, estimates.data())) std::fill(estimates.begin(), estimates.end(), 0);
@@ -91,45 +106,60 @@ KeptColumn column_proved_to_keep(int player, int outcome) {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return estimates[static_cast<std::size_t>(a)] > estimates[static_cast<std::size_t>(b)];
     });
-    KeptColumn kept;
-    for (int i = 0; i < board.width && kept.column < 0 && !deadline_passed(); ++i) {
-        const int column = order[static_cast<std::size_t>(i)];
+    Proof proof;
+    proof.outcome = outcome;
+    const int wanted = outcome.value_or(1);
+    // The best outcome of the columns solved, below every outcome before
+    // the first; whether every column's was solved.
+    int best = -2;
+    KeptColumn best_column;
+    bool every_column = true;
+    for (const int column : order) {
         if (board.columns[static_cast<std::size_t>(column)].back() != ZEL_NONE) continue;  // full
+        every_column = !deadline_passed();
+        if (!every_column) break;
         set_up(board, player, column);
         int reply = 0;
+        KeptColumn tried{column, 0};
         if (zel_has_won(player)) {
-            if (outcome > 0) kept = {column, ZEL_WIN_VALUE - 1};
-        } else if (zel_solve_outcome(1 - player, &reply) && -reply == outcome) {
-            kept = {column, 0};
+            reply = -1;
+            tried.value = ZEL_WIN_VALUE - 1;
+        } else if (!zel_solve_outcome(1 - player, &reply)) {
+            every_column = false;
+            break;
+        }
+        if (-reply == wanted) {
+            proof.outcome = wanted;
+            proof.kept = tried;
+            every_column = false;  // nothing more to learn
+            break;
+        }
+        if (-reply > best) {
+            best = -reply;
+            best_column = tried;
         }
     }
     set_up(board);
-    return kept;
+    if (!outcome && every_column && best > -2) {
+        proof.outcome = best;
+        if (best >= 0) proof.kept = best_column;
+    }
+    return proof;
 }
 
-// What the proofs found before the solve of every column: the position's
-// outcome (the book's at once, else solved in a window around 0, which
-// costs far less than the values and leaves the children's bounds in the
-// table) and, for a win or a draw, the first column whose own outcome is
-// solved in time to be the same; for a loss the position's value, the
-// longest defence's.
-struct Proof {
-    bool outcome_known = false;
-    int outcome = 0;
-    KeptColumn kept;                // a win or a draw
-    std::optional<int> loss_value;  // a loss
-};
-
-Proof prove_outcome(int player) {
-    Proof proof;
-    if (!zel_solve_outcome(player, &proof.outcome)) return proof;
-    proof.outcome_known = true;
-    if (proof.outcome < 0) {
-        int position_value = 0;
-        if (zel_solve_position(player, &position_value)) proof.loss_value = position_value;
-    } else {
-        proof.kept = column_proved_to_keep(player, proof.outcome);
-    }
+// The proofs within the deadline `until`: the position's outcome from the
+// book (at once: no time for a solve), or else from its columns' own, and
+// a column that keeps it; for a loss, the position's value.
+Proof prove_outcome(int player, steady::time_point until) {
+    stop_at(steady::now());
+    int book_outcome = 0;
+    std::optional<int> outcome;
+    if (zel_solve_outcome(player, &book_outcome)) outcome = book_outcome;
+    stop_at(until);
+    Proof proof = outcome && *outcome < 0 ? Proof{outcome, {}, {}} : prove_by_columns(player, outcome);
+    int position_value = 0;
+    if (proof.outcome && *proof.outcome < 0 && zel_solve_position(player, &position_value))
+        proof.loss_value = position_value;
     return proof;
 }
 
@@ -142,13 +172,13 @@ Proof prove_outcome(int player) {
 // columns worth the position's value, the longest defence. Whether any
 // column is kept.
 bool keep_outcome(const Proof &proof, BestValues &best) {
-    if (!proof.outcome_known) return false;
+    if (!proof.outcome) return false;
     std::vector<int> &values = best.values;
     const auto known = [](int value) { return value != ZEL_COLUMN_FULL && value != ZEL_COLUMN_NOT_KNOWN; };
     const auto kept = [&](int value) {
         if (!known(value)) return false;
-        if (proof.outcome < 0) return proof.loss_value && value == *proof.loss_value;
-        return (value > 0) - (value < 0) == proof.outcome;
+        if (*proof.outcome < 0) return proof.loss_value && value == *proof.loss_value;
+        return (value > 0) - (value < 0) == *proof.outcome;
     };
     const int proved = proof.kept.column;
     if (proved >= 0 && !kept(values[static_cast<std::size_t>(proved)]))
@@ -162,7 +192,7 @@ bool keep_outcome(const Proof &proof, BestValues &best) {
             value = ZEL_COLUMN_NOT_KNOWN;
     }
     if (!any) return false;
-    best.outcome = proof.outcome;
+    best.outcome = *proof.outcome;
     return true;
 }
 
@@ -212,8 +242,7 @@ BestValues best_values(int player, milliseconds budget) {
         return best;
     }
     std::fill(best.values.begin(), best.values.end(), ZEL_COLUMN_NOT_KNOWN);
-    stop_at(eighths(PROOF_EIGHTHS));
-    const Proof proof = prove_outcome(player);
+    const Proof proof = prove_outcome(player, eighths(PROOF_EIGHTHS));
     // With a column proved, nothing is left for the search to do.
     stop_at(proof.kept.column >= 0 ? start + budget : eighths(SOLVE_EIGHTHS));
     if (zel_solve_columns(player, best.values.data())) {

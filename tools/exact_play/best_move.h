@@ -2,8 +2,8 @@
 // the page's Perfect alike: the opening book at once, else a column proved
 // to keep the position's outcome and then the solve of every column, which
 // may find the quickest win in the time left; only when neither is done,
-// the deepest level of the search that finishes. It uses the
-// engine's public calls alone, on the engine's game in progress, and sets
+// the deepest level of the search that finishes. It uses the engine's
+// public calls alone, on the engine's game in progress, and sets
 // the engine's poll callback for its own clock.
 #pragma once
 
@@ -15,15 +15,19 @@ namespace exact_play {
 // The split of the budget, in eighths, counted from its start. The opening
 // book answers at once. Beyond it, a column proved to keep the position's
 // outcome is worth more than any search's guess, and its proof costs far
-// less than every column's exact value: the position's outcome, then the
-// columns' own outcomes, one after another, until one keeps it, up to six
-// eighths. The solve of every column, which picks the quickest win or the
-// longest defence and finds what the proofs left in the table, has the
-// rest: all of it when a column is proved, else up to seven eighths. The
-// search level by level has what is left then, at least an eighth, where
-// each level costs several times the one before, so that a shorter time
-// loses only its deepest level.
-constexpr int PROOF_EIGHTHS = 6;
+// less than every column's exact value: the columns' own outcomes, one
+// after another, until one keeps the position's outcome (the book's), or
+// with none in the book until one wins, or every column's outcome tells the
+// position's, up to seven eighths. (The first winning column's outcome
+// costs less than the position's, whose solve has to find that column
+// too; on 7 x 6 one piece past the book it can take most of a second.) The
+// solve of every column, which picks the quickest win or the longest
+// defence and finds what the proofs left in the table, has the rest: all
+// of it when a column is proved, else what is left of the seven eighths.
+// The search level by level has the last eighth, where each level costs
+// several times the one before, so that a shorter time loses only its
+// deepest level.
+constexpr int PROOF_EIGHTHS = 7;
 constexpr int SOLVE_EIGHTHS = 7;
 
 // The proofs of an outcome order the columns by a search this deep first:
