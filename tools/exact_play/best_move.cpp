@@ -45,6 +45,12 @@ int game_width() {
     return width;
 }
 
+bool solver_takes_board() {
+    int width = 0, height = 0;
+    zel_game_shape(&width, &height, nullptr);
+    return width * (height + 1) <= ZEL_SOLVER_MAX_BOARD_BITS;
+}
+
 // The engine's game of the board as it stands, set up afresh (the solver's
 // table stays): the pieces of each column from the bottom up, which changes
 // nothing of an open game, then `player`'s piece in `column` when it is one.
@@ -242,7 +248,8 @@ BestValues best_values(int player, milliseconds budget) {
         return best;
     }
     std::fill(best.values.begin(), best.values.end(), ZEL_COLUMN_NOT_KNOWN);
-    const Proof proof = prove_outcome(player, eighths(PROOF_EIGHTHS));
+    // A board too large for the solver, refused at once, leaves the whole budget to the search.
+    const Proof proof = solver_takes_board() ? prove_outcome(player, eighths(PROOF_EIGHTHS)) : Proof{};
     // With a column proved, nothing is left for the search to do.
     stop_at(proof.kept.column >= 0 ? start + budget : eighths(SOLVE_EIGHTHS));
     if (zel_solve_columns(player, best.values.data())) {
