@@ -58,14 +58,16 @@ async function playPerfect(games, seconds, defence) {
     // A move is taken once the page shows the position after it, and
     // the status, the hints and the board are read only then: before, they
     // are the last position's, and its hints go without a word when the
-    // move ends the game.
+    // move ends the game. (The engine's reply may follow a person's move
+    // within the same frame: the person's is taken once either shows.)
     const taken = (length) => page.waitForFunction((length) =>
-        document.getElementById('move-string').value.length === length, length, { timeout: 0 });
+        document.getElementById('move-string').value.length >= length, length, { timeout: 0 });
     const over = async () => ['won', 'draw'].includes(await page.locator('#status').getAttribute('data-state'));
     for (let game = 1; game <= games; ++game) {
         const before = await page.evaluate(() => window.engineReplies.length);
         await page.click('#new-game');
-        // The engine's first move.
+        // The engine's first move: the last game's moves until the new game shows.
+        await page.waitForFunction(() => document.getElementById('move-string').value.length === 1, null, { timeout: 0 });
         let length = 1;
         for (;;) {
             await taken(length);
