@@ -3,8 +3,8 @@
 // board shows the first `at` of them, fewer while you step back. The engine
 // runs in two workers and is asked about every new position: one sets up
 // positions, searches the engine's moves and estimates the hints; the other
-// only solves, so that its table of what earlier solves learned outlives
-// the requests a new position cancels. The page never calls the engine
+// only solves, and plays Perfect's moves, so that its table of what earlier
+// solves learned outlives the requests a new position cancels. The page never calls the engine
 // directly.
 
 /* global ZEL_WORKER_SOURCE */
@@ -187,7 +187,11 @@ async function engineTurn(change) {
     state.thinking = { level: search.level, budgetMs: search.budgetMs, started: performance.now() };
     render();
     startTicker();
-    const reply = await engine.request('move', searchRequest(search));
+    // Perfect's moves are the solver's worker's, whose table keeps what the
+    // hints' solves and its own earlier moves learned: one piece past the
+    // book, a fresh table's proof of the win may take most of the time.
+    const client = search.level === PERFECT_LEVEL ? solver : engine;
+    const reply = await client.request('move', searchRequest(search));
     if (change !== state.change) return;
     await playEngineMove(reply, reply.elapsed_ms, reply.budget_ran_out && !reply.perfect ? 'budget' : 'none');
 }
@@ -196,7 +200,9 @@ async function engineTurn(change) {
 // search is ended with the worker and asked again where it finishes at once:
 // at most at MOVE_NOW_LEVEL, and within MOVE_NOW_MS, after which the
 // engine's budget stops it as when its time per move runs out. What the
-// search cut short had found is lost.
+// search cut short had found is lost. (Perfect's move, in the solver's
+// worker, is dropped but runs on to its time there, as a solve does not
+// look for messages: the next hints' solve waits for it.)
 const MOVE_NOW_LEVEL = 8;  // a few milliseconds on 7 x 6
 const MOVE_NOW_MS = 100;
 
@@ -205,6 +211,7 @@ async function moveNow() {
     const { level, started } = state.thinking;
     const change = ++state.change;
     engine.cancel();
+    solver.cancel();
     state.thinking = { ...state.thinking, stopping: true };
     render();
     const reply = await engine.request('move', searchRequest({ level: Math.min(level, MOVE_NOW_LEVEL) }, MOVE_NOW_MS));
