@@ -108,6 +108,11 @@ test('Perfect, moving first, wins against the best defence; without time to solv
     const moves = await engineMoves(page);
     expect(moves.every((reply) => reply.perfect && reply.perfect.exact)).toBe(true);
     expect((await engineRequests(page, 'move')).every((request) => request.perfect && request.level === 16)).toBe(true);
+    // Perfect plays in the solver's worker, the one of the exact hints,
+    // whose table keeps what their solves learned.
+    const solverWorkers = new Set((await engineRequests(page, 'exact')).map((request) => request.worker));
+    expect(solverWorkers.size).toBe(1);
+    expect((await engineRequests(page, 'move')).every((request) => solverWorkers.has(request.worker))).toBe(true);
     await screenshot(page, testInfo, 'perfect-wins.png');
 
     // The empty 8 x 7 board in 0.4 s: the solver cannot finish, and the
