@@ -89,9 +89,10 @@ TEST(PerfectPlayer, SaysWhenTheTimeoutCutsItsSolveShort) {
 }
 
 TEST(PerfectPlayer, KeepsAWonPositionThatItsCutShortSolveLeftOpen) {
-    // X to move wins, one piece beyond the book: columns 4 and 6 leave two
-    // threats at once, whose outcome is proved in some 20 ms here (150 ms
-    // under the sanitizers), while every column's value takes 1 to 1.5 s.
+    // X to move wins, one piece beyond the book, by columns 4 and 6 (6
+    // leaves two threats at once), whose own outcome is proved in some
+    // 20 ms here (150 ms under the sanitizers), while every column's value
+    // takes 1 to 1.5 s.
     // The solve is cut short at the end of the 0.6 s, and the proved column
     // is played: the win is kept to the end.
     const Match match = referee({"perfect", "random", "--opening", "5155114224", "--timeout", "0.75", "--seed", "3"});

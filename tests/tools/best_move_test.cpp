@@ -139,14 +139,14 @@ TEST_F(BestMove, AWonPositionWhoseSolveIsCutShortKeepsAWinningColumn) {
 }
 
 TEST_F(BestMove, BeyondTheBookAColumnIsProvedBeforeEveryColumnIsSolved) {
-    // Ten pieces, one past the book. Column 6 leaves two threats of the
-    // first player's at once, a win at ply 3, which the position's outcome
-    // and the column's own find in some 20 ms here (150 ms under the
-    // sanitizers, most of it the table's allocation and the search that
-    // orders the columns); every column's exact value takes 1 to 1.5 s
-    // here (5 s under the sanitizers). Within 1 s the proof comes first,
-    // and its column is played when the solve is cut short, as it is but
-    // on a machine far faster than this one.
+    // Ten pieces, one past the book. The first player wins by columns 4
+    // and 6 (6 leaves two threats at once), which a column's own outcome
+    // proves in some 20 ms here (150 ms under the sanitizers, most of it
+    // the table's allocation and the search that orders the columns);
+    // every column's exact value takes 1 to 1.5 s here (5 s under the
+    // sanitizers). Within 1 s the proof comes first, and its column is
+    // played when the solve is cut short, as it is but on a machine far
+    // faster than this one.
     hold_book();
     start(7, 6, 4, PROVED_FIRST);
     const std::vector<std::string> before = board();
