@@ -201,8 +201,8 @@ async function engineTurn(change) {
 // at most at MOVE_NOW_LEVEL, and within MOVE_NOW_MS, after which the
 // engine's budget stops it as when its time per move runs out. What the
 // search cut short had found is lost. (Perfect's move, in the solver's
-// worker, is dropped but runs on to its time there, as a solve does not
-// look for messages: the next hints' solve waits for it.)
+// worker, is dropped but runs on to its time there, as it does not look
+// for messages: that worker's next request waits for it.)
 const MOVE_NOW_LEVEL = 8;  // a few milliseconds on 7 x 6
 const MOVE_NOW_MS = 100;
 
