@@ -22,6 +22,8 @@ import { columnOfKey, MAX_LEVEL, PERFECT_LEVEL } from './settings.js';
 const engine = new EngineClient(ZEL_WORKER_SOURCE);
 // Its requests are dropped, not ended with the worker (see EngineClient).
 const solver = new EngineClient(ZEL_WORKER_SOURCE, { keepOnCancel: true });
+// Perfect's move while it is asked of the solver's worker (see dropPerfectMove).
+let perfectMove = null;
 const controls = new Controls(document);
 const $ = (id) => document.getElementById(id);
 const board = new BoardView($('rack'), $('column-labels'), $('column-hints'), $('board'), humanMove);
@@ -145,6 +147,7 @@ function reportFailure(error) {
 async function show(line, at, { check = false } = {}) {
     const change = ++state.change;
     engine.cancel();
+    dropPerfectMove();
     dropHints();
     state.thinking = null;
     state.waiting = { line, at };
@@ -190,19 +193,30 @@ async function engineTurn(change) {
     // Perfect's moves are the solver's worker's, whose table keeps what the
     // hints' solves and its own earlier moves learned: one piece past the
     // book, a fresh table's proof of the win may take most of the time.
-    const client = search.level === PERFECT_LEVEL ? solver : engine;
-    const reply = await client.request('move', searchRequest(search));
+    const perfect = search.level === PERFECT_LEVEL;
+    const asked = perfect ? solver.request('move', searchRequest(search)) : engine.request('move', searchRequest(search));
+    perfectMove = perfect ? asked : null;
+    const reply = await asked.finally(() => {
+        if (perfectMove === asked) perfectMove = null;
+    });
     if (change !== state.change) return;
     await playEngineMove(reply, reply.elapsed_ms, reply.budget_ran_out && !reply.perfect ? 'budget' : 'none');
+}
+
+// Dropping Perfect's move ends the solver's worker and its table: that
+// worker reads no message until the move is made, and the next hints
+// would wait for the move's time.
+function dropPerfectMove() {
+    if (!perfectMove) return;
+    perfectMove = null;
+    solver.restart(new Cancelled('cancelled'));
 }
 
 // Move now: nothing reaches the worker while the engine searches, so the
 // search is ended with the worker and asked again where it finishes at once:
 // at most at MOVE_NOW_LEVEL, and within MOVE_NOW_MS, after which the
 // engine's budget stops it as when its time per move runs out. What the
-// search cut short had found is lost. (Perfect's move, in the solver's
-// worker, is dropped but runs on to its time there, as it does not look
-// for messages: that worker's next request waits for it.)
+// search cut short had found is lost.
 const MOVE_NOW_LEVEL = 8;  // a few milliseconds on 7 x 6
 const MOVE_NOW_MS = 100;
 
@@ -211,7 +225,7 @@ async function moveNow() {
     const { level, started } = state.thinking;
     const change = ++state.change;
     engine.cancel();
-    solver.cancel();
+    dropPerfectMove();
     state.thinking = { ...state.thinking, stopping: true };
     render();
     const reply = await engine.request('move', searchRequest({ level: Math.min(level, MOVE_NOW_LEVEL) }, MOVE_NOW_MS));

@@ -141,6 +141,30 @@ test('Perfect, moving first, wins against the best defence; without time to solv
     expect(errors).toEqual([]);
 });
 
+test('Move now at Perfect plays at once, and the hints that follow do not wait for the dropped move', async ({
+    page,
+}, testInfo) => {
+    const errors = await openPage(page, testInfo);
+    // 8 x 7: no book answers its opening, so Perfect would take its 30 s.
+    await newGame(page, { width: 8, height: 7, num: 4, first: 'engine', level: 'Perfect', budget: 30 });
+    await page.check('#hints');
+    await expect(page.locator('#status')).toHaveAttribute('data-state', 'thinking');
+    await page.waitForTimeout(500);
+    const pressed = Date.now();
+    await page.click('#move-now');
+    await expect(page.locator('#status')).toHaveAttribute('data-state', 'your-move', { timeout: 5000 });
+    expect(Date.now() - pressed).toBeLessThan(3000);
+    await expect(page.locator('#search-info')).toHaveText(/, stopped by Move now\.$/);
+    // The solver's worker, which would be busy with the dropped move to its
+    // end, gave way to a fresh one, which takes the hints' solve.
+    const [perfectMove] = (await engineRequests(page, 'move')).filter((request) => request.perfect);
+    await expect.poll(async () => (await engineRequests(page, 'exact')).filter((request) => request.game.width === 8).length)
+        .toBeGreaterThan(0);
+    const [hintSolve] = (await engineRequests(page, 'exact')).filter((request) => request.game.width === 8);
+    expect(hintSolve.worker).not.toBe(perfectMove.worker);
+    expect(errors).toEqual([]);
+});
+
 test('quick moves in analysis keep the solver\'s worker and its table: each stale solve gives way at once', async ({
     page,
 }, testInfo) => {
