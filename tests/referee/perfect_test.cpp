@@ -78,23 +78,24 @@ TEST(PerfectPlayer, DrawsEqualColumnsAtRandomFromTheSeedAndTheGame) {
 }
 
 TEST(PerfectPlayer, SaysWhenTheTimeoutCutsItsSolveShort) {
-    // Ten pieces, one more than the book holds: far from solved in half of
-    // 0.16 s, and its outcome proved by a column or not, depending on the
-    // machine.
+    // Ten pieces, one more than the book holds: far from solved in 0.16 s,
+    // and its outcome proved by a column or not, depending on the machine.
     const Match match = referee({"perfect", "random", "--opening", "4447167471", "--timeout", "0.2"});
     EXPECT_NE(match.run.out.find("move 11: X perfect column "), std::string::npos) << match.run.out;
-    const std::regex note(R"( \(not solved within 0\.080 s: (the level \d+ search's move|a column proved to keep )"
+    const std::regex note(R"( \(not solved within 0\.160 s: (the level \d+ search's move|a column proved to keep )"
                           R"(the (win|draw)|a column proved to hold out longest)\)\n)");
     EXPECT_TRUE(std::regex_search(match.run.out, note)) << match.run.out;
     EXPECT_EQ(match.failed, 0) << match.run.out;
 }
 
 TEST(PerfectPlayer, KeepsAWonPositionThatItsCutShortSolveLeftOpen) {
-    // X to move wins, by three of the columns, one piece beyond the book;
-    // the solve of every column takes some 2 s, the outcome of the position
-    // and of a column a few hundredths of a second after it is cut short at
-    // 0.6 s. The win is kept to the end.
-    const Match match = referee({"perfect", "random", "--opening", "4447167471", "--timeout", "1.5", "--seed", "3"});
+    // X to move wins, one piece beyond the book, by columns 4 and 6 (6
+    // leaves two threats at once), whose own outcome is proved in some
+    // 20 ms here (150 ms under the sanitizers), while every column's value
+    // takes 1 to 1.5 s.
+    // The solve is cut short at the end of the 0.6 s, and the proved column
+    // is played: the win is kept to the end.
+    const Match match = referee({"perfect", "random", "--opening", "5155114224", "--timeout", "0.75", "--seed", "3"});
     EXPECT_EQ(match.run.status, 0) << match.run.err;
     EXPECT_NE(match.run.out.find("move 11: X perfect column "), std::string::npos) << match.run.out;
     EXPECT_NE(match.run.out.find(" (not solved within 0.600 s: a column proved to keep the win)\n"), std::string::npos)

@@ -1,7 +1,7 @@
 // The best move within a budget that the referee's `perfect` and the page's
-// Perfect share: the book at once, the solve in time, the outcome kept when
-// the solve is cut short, the search on a board too large to solve, and the
-// one tie rule. The positions are chosen far from their time limits, so
+// Perfect share: the book at once, the solve in time, the outcome proved
+// first and kept when the solve is cut short, the search on a board too
+// large to solve, and the one tie rule. The positions are chosen far from their time limits, so
 // that a busy machine gives the same answers.
 #include <gtest/gtest.h>
 
@@ -40,6 +40,9 @@ protected:
         return columns;
     }
 };
+
+// Ten pieces of 7 x 6, the first player to move and winning: see the test.
+constexpr const char *PROVED_FIRST = "5155114224";
 
 // Signed plies of an exact value: d for the mover's line at ply d, -d for the opponent's, 0 a draw.
 int plies_of(int value) {
@@ -100,14 +103,14 @@ TEST_F(BestMove, AWonPositionWhoseSolveIsCutShortKeepsAWinningColumn) {
         int kept_value;  // the column's: its exact value when finished, 0 when proved by its outcome alone
     } cases[] = {
         // Column 4 completes a line at once; every other column leaves a
-        // long solve, which 2 ms cannot finish: the finished column keeps the win.
-        {"a finished column", 7, 6, "414147", 2, ZEL_WIN_VALUE - 1},
+        // long solve, which 2 ms cannot finish: the column that wins at
+        // once keeps the win, with its exact value.
+        {"a column that wins at once", 7, 6, "414147", 2, ZEL_WIN_VALUE - 1},
         // Column 4 makes three in the bottom row with both ends open, a win
-        // at ply 3; but the solve takes the centre column first, which it
-        // cannot finish on a board this large. The position's outcome and
-        // column 4's own take microseconds, after a level-8 search to order
-        // the columns, which under the sanitizers on a busy machine took
-        // more than the 150 ms that a budget of 400 ms left them.
+        // at ply 3; but the solve of every column cannot finish on a board
+        // this large. The position's outcome and column 4's own take
+        // microseconds, after a level-8 search to order the columns, which
+        // under the sanitizers on a busy machine took more than 150 ms.
         {"a column proved by its own outcome", 9, 8, "2233", 2000, 0},
     };
     for (const Case &c : cases) {
@@ -133,6 +136,34 @@ TEST_F(BestMove, AWonPositionWhoseSolveIsCutShortKeepsAWinningColumn) {
             EXPECT_EQ(outcome, -1) << "column " << column;
         }
     }
+}
+
+TEST_F(BestMove, BeyondTheBookAColumnIsProvedBeforeEveryColumnIsSolved) {
+    // Ten pieces, one past the book. The first player wins by columns 4
+    // and 6 (6 leaves two threats at once), which a column's own outcome
+    // proves in some 20 ms here (150 ms under the sanitizers, most of it
+    // the table's allocation and the search that orders the columns);
+    // every column's exact value takes 1 to 1.5 s here (5 s under the
+    // sanitizers). Within 1 s the proof comes first, and its column is
+    // played when the solve is cut short, as it is but on a machine far
+    // faster than this one.
+    hold_book();
+    start(7, 6, 4, PROVED_FIRST);
+    const std::vector<std::string> before = board();
+    const exact_play::BestValues best = exact_play::best_values(0, milliseconds(1000));
+    EXPECT_NE(best.found, exact_play::Found::searched);
+    if (best.found == exact_play::Found::outcome_kept) {
+        EXPECT_EQ(best.outcome, 1);
+    }
+    EXPECT_EQ(board(), before) << "the game's position is the same";
+    const int column = exact_play::best_column(best.values, 0);
+    ASSERT_GE(column, 0);
+    // The opponent, after that column, loses with perfect play, as an unbounded solve says.
+    ASSERT_TRUE(zel_play_move(0, column, nullptr));
+    zel_set_poll(nullptr, 0);
+    int outcome = 0;
+    ASSERT_TRUE(zel_solve_outcome(1, &outcome));
+    EXPECT_EQ(outcome, -1) << "column " << column + 1;
 }
 
 TEST_F(BestMove, ABoardTooLargeToSolveGetsTheDeepestLevelDone) {

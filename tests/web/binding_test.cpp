@@ -270,7 +270,7 @@ TEST_F(Binding, PlaysThePerfectMoveWithTiesAtRandom) {
         EXPECT_EQ(zelweb_choose_perfect_move(0, 60000, random), random % 2 == 0 ? 0 : 4) << random;
     }
 
-    // The empty board: the solve does not finish in half the budget, and
+    // The empty board: the solve does not finish in the budget, and
     // the move is the deepest level's best.
     ASSERT_EQ(zelweb_start_game(7, 6, 4), 1);
     const int column = zelweb_choose_perfect_move(0, 200, 0);

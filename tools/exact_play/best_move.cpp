@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <string>
 
 #include "zel.h"
@@ -44,6 +45,12 @@ int game_width() {
     return width;
 }
 
+bool solver_takes_board() {
+    int width = 0, height = 0;
+    zel_game_shape(&width, &height, nullptr);
+    return width * (height + 1) <= ZEL_SOLVER_MAX_BOARD_BITS;
+}
+
 // The engine's game of the board as it stands, set up afresh (the solver's
 // table stays): the pieces of each column from the bottom up, which changes
 // nothing of an open game, then `player`'s piece in `column` when it is one.
@@ -71,64 +78,127 @@ void set_up(const Board &board, int player = 0, int column = -1) {
     if (column >= 0) zel_play_move(player, column, nullptr);
 }
 
-// The first column not known whose own outcome, solved before the deadline,
-// is `outcome` for `player`, tried in the order of a shallow search's
-// values, the best first; -1 when none is.
-int column_proved_to_keep(int player, int outcome, const std::vector<int> &values) {
-    const int width = static_cast<int>(values.size());
-    std::vector<int> estimates(values.size());
+// A column that keeps the position's outcome, and its value: a win at once
+// (ZEL_WIN_VALUE - 1) for one that completes a line, else 0 here, its
+// distance not known.
+struct KeptColumn {
+    int column = -1;
+    int value = 0;
+};
+
+// What the proofs found before the solve of every column: the position's
+// outcome and, for a win or a draw, a column that keeps it; for a loss the
+// position's value, the longest defence's.
+struct Proof {
+    std::optional<int> outcome;     // 1 a win, 0 a draw, -1 a loss
+    KeptColumn kept;                // a win or a draw
+    std::optional<int> loss_value;  // a loss
+};
+
+// The columns' own outcomes, solved one after another before the deadline
+// in the order of a shallow search's values, the best first, until one
+// keeps `outcome` for `player` (a win at once counts as a win), or with
+// `outcome` not known, until one wins. Without a win, once every column's
+// outcome is solved, the best of them is the position's, kept by the first
+// column of it. The column's solve in a window around 0 costs far less
+// than its value, and the first winning column's costs less than the
+// position's own, which has to find that column too.
+Proof prove_by_columns(int player, std::optional<int> outcome) {
+    const Board board = board_now();
+    std::vector<int> estimates(static_cast<std::size_t>(board.width));
     if (!zel_value_columns(player, ORDER_LEVEL, estimates.data())) std::fill(estimates.begin(), estimates.end(), 0);
-    std::vector<int> order(values.size());
+    std::vector<int> order(estimates.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return estimates[static_cast<std::size_t>(a)] > estimates[static_cast<std::size_t>(b)];
     });
-    const Board board = board_now();
-    int kept = -1;
-    for (int i = 0; i < width && kept < 0 && !deadline_passed(); ++i) {
-        const int column = order[static_cast<std::size_t>(i)];
-        if (values[static_cast<std::size_t>(column)] != ZEL_COLUMN_NOT_KNOWN) continue;
+    Proof proof;
+    proof.outcome = outcome;
+    const int wanted = outcome.value_or(1);
+    // The best outcome of the columns solved, below every outcome before
+    // the first; whether every column's was solved.
+    int best = -2;
+    KeptColumn best_column;
+    bool every_column = true;
+    for (const int column : order) {
+        if (board.columns[static_cast<std::size_t>(column)].back() != ZEL_NONE) continue;  // full
+        every_column = !deadline_passed();
+        if (!every_column) break;
         set_up(board, player, column);
         int reply = 0;
-        if (zel_solve_outcome(1 - player, &reply) && -reply == outcome) kept = column;
+        KeptColumn tried{column, 0};
+        if (zel_has_won(player)) {
+            reply = -1;
+            tried.value = ZEL_WIN_VALUE - 1;
+        } else if (!zel_solve_outcome(1 - player, &reply)) {
+            every_column = false;
+            break;
+        }
+        if (-reply == wanted) {
+            proof.outcome = wanted;
+            proof.kept = tried;
+            every_column = false;  // nothing more to learn
+            break;
+        }
+        if (-reply > best) {
+            best = -reply;
+            best_column = tried;
+        }
     }
     set_up(board);
-    return kept;
+    if (!outcome && every_column && best > -2) {
+        proof.outcome = best;
+        if (best >= 0) proof.kept = best_column;
+    }
+    return proof;
 }
 
-// After a solve of every column that the deadline cut short: the position's
-// outcome (the book's at once, else solved in a window around 0, which
-// costs far less than the values and leaves the children's bounds in the
-// table), and the columns that keep it, the only ones then left known in
+// The proofs within the deadline `until`: the position's outcome from the
+// book (at once: no time for a solve), or else from its columns' own, and
+// a column that keeps it; for a loss, the position's value.
+Proof prove_outcome(int player, steady::time_point until) {
+    stop_at(steady::now());
+    int book_outcome = 0;
+    std::optional<int> outcome;
+    if (zel_solve_outcome(player, &book_outcome)) outcome = book_outcome;
+    stop_at(until);
+    Proof proof = outcome && *outcome < 0 ? Proof{outcome, {}, {}} : prove_by_columns(player, outcome);
+    int position_value = 0;
+    if (proof.outcome && *proof.outcome < 0 && zel_solve_position(player, &position_value))
+        proof.loss_value = position_value;
+    return proof;
+}
+
+// After a solve of every column that the deadline cut short: the columns
+// that keep the proved outcome, the only ones then left known in
 // `best.values`, so that a won or drawn position is not let go while the
 // search would guess. A win or a draw is kept by the finished columns of
-// that outcome, else by a column whose own outcome is solved in time to be
-// the same (its value then 0); a loss by the finished columns worth the
-// position's value, the longest defence. Whether it found one.
-bool keep_outcome(int player, BestValues &best) {
+// that outcome and by the column proved to keep it (its value 0 when its
+// solve did not finish, unless it wins at once), a loss by the finished
+// columns worth the position's value, the longest defence. Whether any
+// column is kept.
+bool keep_outcome(const Proof &proof, BestValues &best) {
+    if (!proof.outcome) return false;
     std::vector<int> &values = best.values;
-    int outcome = 0;
-    if (!zel_solve_outcome(player, &outcome)) return false;
-    const auto keep_only = [&](auto kept) {
-        if (std::none_of(values.begin(), values.end(), kept)) return false;
-        for (int &value : values)
-            if (!kept(value) && value != ZEL_COLUMN_FULL) value = ZEL_COLUMN_NOT_KNOWN;
-        return true;
-    };
     const auto known = [](int value) { return value != ZEL_COLUMN_FULL && value != ZEL_COLUMN_NOT_KNOWN; };
-    if (outcome < 0) {
-        int position_value = 0;
-        if (!zel_solve_position(player, &position_value) ||
-            !keep_only([&](int value) { return value == position_value; }))
-            return false;
-    } else if (!keep_only([&](int value) { return known(value) && (value > 0) - (value < 0) == outcome; })) {
-        const int kept = column_proved_to_keep(player, outcome, values);
-        if (kept < 0) return false;
-        for (int c = 0; c < static_cast<int>(values.size()); ++c)
-            if (values[static_cast<std::size_t>(c)] != ZEL_COLUMN_FULL)
-                values[static_cast<std::size_t>(c)] = c == kept ? 0 : ZEL_COLUMN_NOT_KNOWN;
+    const auto kept = [&](int value) {
+        if (!known(value)) return false;
+        if (*proof.outcome < 0) return proof.loss_value && value == *proof.loss_value;
+        return (value > 0) - (value < 0) == *proof.outcome;
+    };
+    const int proved = proof.kept.column;
+    if (proved >= 0 && !kept(values[static_cast<std::size_t>(proved)]))
+        values[static_cast<std::size_t>(proved)] = proof.kept.value;
+    bool any = false;
+    for (int c = 0; c < static_cast<int>(values.size()); ++c) {
+        int &value = values[static_cast<std::size_t>(c)];
+        if (c == proved || kept(value))
+            any = true;
+        else if (value != ZEL_COLUMN_FULL)
+            value = ZEL_COLUMN_NOT_KNOWN;
     }
-    best.outcome = outcome;
+    if (!any) return false;
+    best.outcome = *proof.outcome;
     return true;
 }
 
@@ -171,23 +241,30 @@ BestValues best_values(int player, milliseconds budget) {
     const auto eighths = [&](int count) { return start + budget * count / 8; };
     BestValues best;
     best.values.assign(static_cast<std::size_t>(game_width()), ZEL_COLUMN_NOT_KNOWN);
-    stop_at(eighths(SOLVE_EIGHTHS));
+    // The book's values, at once, or none: no time for a solve.
+    stop_at(start);
     if (zel_solve_columns(player, best.values.data())) {
         best.found = Found::solved;
+        return best;
+    }
+    std::fill(best.values.begin(), best.values.end(), ZEL_COLUMN_NOT_KNOWN);
+    // A board too large for the solver, refused at once, leaves the whole budget to the search.
+    const Proof proof = solver_takes_board() ? prove_outcome(player, eighths(PROOF_EIGHTHS)) : Proof{};
+    // With a column proved, nothing is left for the search to do.
+    stop_at(proof.kept.column >= 0 ? start + budget : eighths(SOLVE_EIGHTHS));
+    if (zel_solve_columns(player, best.values.data())) {
+        best.found = Found::solved;
+    } else if (keep_outcome(proof, best)) {
+        best.found = Found::outcome_kept;
     } else {
-        stop_at(eighths(OUTCOME_EIGHTHS));
-        if (keep_outcome(player, best)) {
-            best.found = Found::outcome_kept;
-        } else {
-            stop_at(start + budget);
-            best.found = Found::searched;
-            best.level = value_level_by_level(player, ZEL_MAX_LEVEL, best.values);
-            if (best.level == 0) {
-                // Not even level 1 in time: level 1 it is, unstopped, over at once.
-                zel_set_poll(nullptr, 0);
-                zel_value_columns(player, 1, best.values.data());
-                best.level = 1;
-            }
+        stop_at(start + budget);
+        best.found = Found::searched;
+        best.level = value_level_by_level(player, ZEL_MAX_LEVEL, best.values);
+        if (best.level == 0) {
+            // Not even level 1 in time: level 1 it is, unstopped, over at once.
+            zel_set_poll(nullptr, 0);
+            zel_value_columns(player, 1, best.values.data());
+            best.level = 1;
         }
     }
     return best;

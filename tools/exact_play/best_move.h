@@ -1,8 +1,9 @@
 // The best move within a budget of time, for the referee's `perfect` and
-// the page's Perfect alike: the opening book and the solver first, then,
-// when the solve is cut short, a column proved to keep the position's
-// outcome, then the deepest level of the search that finishes. It uses the
-// engine's public calls alone, on the engine's game in progress, and sets
+// the page's Perfect alike: the opening book at once, else a column proved
+// to keep the position's outcome and then the solve of every column, which
+// may find the quickest win in the time left; only when neither is done,
+// the deepest level of the search that finishes. It uses the engine's
+// public calls alone, on the engine's game in progress, and sets
 // the engine's poll callback for its own clock.
 #pragma once
 
@@ -11,19 +12,23 @@
 
 namespace exact_play {
 
-// The split of the budget, in eighths, counted from its start. The solve of
-// every column (at once from the book) is perfect play, so it has the first
-// half. When it is cut short, the position's outcome costs far less than
-// the values, and a column proved to keep a win or a draw is worth more
-// than any search's guess: the proofs run on to seven eighths. The search
-// level by level has what is left, at least an eighth, where each level
-// costs several times the one before, so that a shorter time loses only
-// its deepest level.
-constexpr int SOLVE_EIGHTHS = 4;
-constexpr int OUTCOME_EIGHTHS = 7;
-
-// The part of `budget` that the solve of every column has.
-constexpr std::chrono::milliseconds solve_share(std::chrono::milliseconds budget) { return budget * SOLVE_EIGHTHS / 8; }
+// The split of the budget, in eighths, counted from its start. The opening
+// book answers at once. Beyond it, a column proved to keep the position's
+// outcome is worth more than any search's guess, and its proof costs far
+// less than every column's exact value: the columns' own outcomes, one
+// after another, until one keeps the position's outcome (the book's), or
+// with none in the book until one wins, or every column's outcome tells the
+// position's, up to seven eighths. (The first winning column's outcome
+// costs less than the position's, whose solve has to find that column
+// too; on 7 x 6 one piece past the book it can take most of a second.) The
+// solve of every column, which picks the quickest win or the longest
+// defence and finds what the proofs left in the table, has the rest: all
+// of it when a column is proved, else what is left of the seven eighths.
+// The search level by level has the last eighth, where each level costs
+// several times the one before, so that a shorter time loses only its
+// deepest level.
+constexpr int PROOF_EIGHTHS = 7;
+constexpr int SOLVE_EIGHTHS = 7;
 
 // The proofs of an outcome order the columns by a search this deep first:
 // a few milliseconds on 7 x 6.
@@ -40,8 +45,8 @@ struct BestValues {
     // A value for each column of the board on the engine's scale (zel.h),
     // the best column the one of the largest. With outcome_kept, the columns
     // that keep the outcome hold their exact value (0 for one proved by its
-    // outcome alone) and every other column that is not full
-    // ZEL_COLUMN_NOT_KNOWN.
+    // outcome alone, whose solve did not finish) and every other column that
+    // is not full ZEL_COLUMN_NOT_KNOWN.
     std::vector<int> values;
     int outcome = 0;  // with outcome_kept: 1 for a win, 0 a draw, -1 a loss
     int level = 0;    // with searched: the level of the values, at least 1
@@ -73,9 +78,9 @@ LevelValues deepest_level(int player, int level, std::chrono::milliseconds budge
 
 // Every column's value for `player` (0 or 1) to move in the engine's game,
 // which is neither won nor full, within `budget` (the search's level 1 may
-// run past it when nothing finished in time; it takes microseconds). A
-// board too large for the solver, which refuses it at once, leaves the
-// whole budget to the search. The game's position is the same afterwards,
+// run past it when nothing finished in time; it takes microseconds), split
+// as above. A board too large for the solver, which refuses it at once,
+// leaves the whole budget to the search. The game's position is the same afterwards,
 // though a proof may have set it up afresh (the pieces of each column from
 // the bottom up); the solver's table keeps what the solves learned.
 BestValues best_values(int player, std::chrono::milliseconds budget);

@@ -66,18 +66,22 @@ int zelweb_load_book(void);
 int zelweb_solver_takes_board(void);
 
 // Plays player's best move with perfect play (the quickest win, else a draw,
-// else the longest defence) when the solver finishes within half of
-// budget_ms. When it does not, but the position's outcome is known (from
-// the opening book at once, or solved within up to seven eighths of the
-// budget in all) and a column is proved to keep it (one the solve finished,
-// else one whose own outcome is solved in that time), that column: a won
-// or drawn position is not let go, though a win may be slower than the
-// quickest; in a lost position, a finished column worth the position's
-// value. Else the best move of the deepest level (up to ZEL_MAX_LEVEL) whose
-// columns were all valued within the rest of the budget. Among equally
-// good columns `random` (any number at least 0) picks one. The column played,
-// or -1 when no column is free or an argument is refused;
-// zelweb_perfect_level then tells how the move was found.
+// else the longest defence) from the opening book at once, or when the
+// solver finishes within budget_ms. Beyond the book a column proved to keep
+// the position's outcome comes first: the columns' own outcomes, solved one
+// after another until one keeps the book's outcome or, with none in the
+// book, until one wins (or every column's outcome is known), up to seven
+// eighths of the budget. The solve of every column has the rest (up to the
+// seven eighths when nothing was proved): when that is cut short, a column
+// proved to keep the outcome is played, one the solve finished or the one
+// proved first, so that a won or drawn position is not let go, though a
+// win may be slower than the quickest; in a lost position, a finished
+// column worth the position's value. Else the best move of the deepest
+// level (up to ZEL_MAX_LEVEL) whose columns were all valued within the
+// rest of the budget. Among equally good columns `random` (any number at
+// least 0) picks one. The column played, or -1 when no column is free or an
+// argument is refused; zelweb_perfect_level then tells how the move was
+// found.
 int zelweb_choose_perfect_move(int player, int budget_ms, int random);
 // 0 when the last perfect move was the solver's, else the level whose best
 // column was played.

@@ -23,7 +23,7 @@ const STOPPED = { budget: ', stopped by the time budget.', you: ', stopped by Mo
 function howFound({ stoppedBy, perfect }) {
     if (!perfect) return STOPPED[stoppedBy];
     if (perfect.exact) return ', with perfect play.';
-    const why = perfect.too_large ? 'board too large to solve' : 'not solved in half the time';
+    const why = perfect.too_large ? 'board too large to solve' : 'not solved in time';
     return `, best at level ${perfect.level} (${why}).`;
 }
 

@@ -3,8 +3,8 @@
 // board shows the first `at` of them, fewer while you step back. The engine
 // runs in two workers and is asked about every new position: one sets up
 // positions, searches the engine's moves and estimates the hints; the other
-// only solves, so that its table of what earlier solves learned outlives
-// the requests a new position cancels. The page never calls the engine
+// only solves, and plays Perfect's moves, so that its table of what earlier
+// solves learned outlives the requests a new position cancels. The page never calls the engine
 // directly.
 
 /* global ZEL_WORKER_SOURCE */
@@ -22,6 +22,8 @@ import { columnOfKey, MAX_LEVEL, PERFECT_LEVEL } from './settings.js';
 const engine = new EngineClient(ZEL_WORKER_SOURCE);
 // Its requests are dropped, not ended with the worker (see EngineClient).
 const solver = new EngineClient(ZEL_WORKER_SOURCE, { keepOnCancel: true });
+// Perfect's move while it is asked of the solver's worker (see dropPerfectMove).
+let perfectMove = null;
 const controls = new Controls(document);
 const $ = (id) => document.getElementById(id);
 const board = new BoardView($('rack'), $('column-labels'), $('column-hints'), $('board'), humanMove);
@@ -145,6 +147,7 @@ function reportFailure(error) {
 async function show(line, at, { check = false } = {}) {
     const change = ++state.change;
     engine.cancel();
+    dropPerfectMove();
     dropHints();
     state.thinking = null;
     state.waiting = { line, at };
@@ -187,9 +190,26 @@ async function engineTurn(change) {
     state.thinking = { level: search.level, budgetMs: search.budgetMs, started: performance.now() };
     render();
     startTicker();
-    const reply = await engine.request('move', searchRequest(search));
+    // Perfect's moves are the solver's worker's, whose table keeps what the
+    // hints' solves and its own earlier moves learned: one piece past the
+    // book, a fresh table's proof of the win may take most of the time.
+    const perfect = search.level === PERFECT_LEVEL;
+    const asked = perfect ? solver.request('move', searchRequest(search)) : engine.request('move', searchRequest(search));
+    perfectMove = perfect ? asked : null;
+    const reply = await asked.finally(() => {
+        if (perfectMove === asked) perfectMove = null;
+    });
     if (change !== state.change) return;
     await playEngineMove(reply, reply.elapsed_ms, reply.budget_ran_out && !reply.perfect ? 'budget' : 'none');
+}
+
+// Dropping Perfect's move ends the solver's worker and its table: that
+// worker reads no message until the move is made, and the next hints
+// would wait for the move's time.
+function dropPerfectMove() {
+    if (!perfectMove) return;
+    perfectMove = null;
+    solver.restart(new Cancelled('cancelled'));
 }
 
 // Move now: nothing reaches the worker while the engine searches, so the
@@ -205,6 +225,7 @@ async function moveNow() {
     const { level, started } = state.thinking;
     const change = ++state.change;
     engine.cancel();
+    dropPerfectMove();
     state.thinking = { ...state.thinking, stopping: true };
     render();
     const reply = await engine.request('move', searchRequest({ level: Math.min(level, MOVE_NOW_LEVEL) }, MOVE_NOW_MS));

@@ -55,19 +55,25 @@ async function playPerfect(games, seconds, defence) {
     if (defence) await page.check('#hints');
     console.log(`Perfect moving first, 7 x 6, ${seconds} s per move, against ${defence ? 'the hints\' best columns' : 'random columns'}: `
         + 'game, first column, exact moves, result');
+    // A move is taken once the page shows the position after it, and
+    // the status, the hints and the board are read only then: before, they
+    // are the last position's, and its hints go without a word when the
+    // move ends the game. (The engine's reply may follow a person's move
+    // within the same frame: the person's is taken once either shows.)
+    const taken = (length) => page.waitForFunction((length) =>
+        document.getElementById('move-string').value.length >= length, length, { timeout: 0 });
+    const over = async () => ['won', 'draw'].includes(await page.locator('#status').getAttribute('data-state'));
     for (let game = 1; game <= games; ++game) {
         const before = await page.evaluate(() => window.engineReplies.length);
         await page.click('#new-game');
-        // The engine's first move, before the board is read.
-        await page.waitForFunction((before) => window.engineReplies.slice(before).some((reply) => reply.kind === 'move'),
-            before, { timeout: 0 });
+        // The engine's first move: the last game's moves until the new game shows.
+        await page.waitForFunction(() => document.getElementById('move-string').value.length === 1, null, { timeout: 0 });
+        let length = 1;
         for (;;) {
-            await page.waitForSelector('#status:not([data-state="thinking"])', { timeout: 0 });
-            const state = await page.locator('#status').getAttribute('data-state');
-            if (state === 'won' || state === 'draw') break;
-            if (state !== 'your-move') {
-                await page.waitForTimeout(50);
-                continue;
+            await taken(length);
+            if (await over()) break;
+            if ((await page.locator('#status').getAttribute('data-state')) !== 'your-move') {
+                throw new Error(`the page waits at move ${length + 1}: ${await page.locator('#status').textContent()}`);
             }
             const free = await page.locator('#board button.column:not([disabled])').evaluateAll((buttons) =>
                 buttons.filter((button) => !/full/.test(button.getAttribute('aria-label') ?? '')).map((button) => Number(button.dataset.column)));
@@ -78,6 +84,10 @@ async function playPerfect(games, seconds, defence) {
                 if (best >= 0) column = best;
             }
             await page.locator(`#board button.column[data-column="${column}"]`).click();
+            // The person's move, then the engine's reply.
+            await taken(++length);
+            if (await over()) break;
+            ++length;
         }
         const moves = await page.evaluate((before) => window.engineReplies.slice(before).filter((reply) => reply.kind === 'move'), before);
         const exact = moves.filter((reply) => reply.perfect && reply.perfect.exact).length;

@@ -35,10 +35,11 @@ export const handlers = {
     // { level, perfect, budget_ms } -> { column, row, budget_ran_out, elapsed_ms, perfect, position }
     // The player to move chooses and plays; column -1 when the game is over
     // (or a move was refused) and nothing was played. With perfect true it
-    // plays with perfect play when the solver finishes within half the
-    // budget, and perfect is then { exact: true }; else it plays the best
-    // move of the deepest level searched in the rest, { exact: false, level,
-    // too_large } (too_large when the board is beyond the solver).
+    // plays with perfect play when the solver (or a proof that a column
+    // keeps the position's outcome) finishes within the budget, and perfect
+    // is then { exact: true }; else it plays the best move of the deepest
+    // level searched in the rest, { exact: false, level, too_large }
+    // (too_large when the board is beyond the solver).
     // perfect is null for a move at `level`.
     move(engine, request) {
         const { game, level, perfect, budget_ms } = request;

@@ -36,8 +36,8 @@ Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, Side side, 
         return move;
     }
     if (answer.kind != SolveAnswer::Kind::exact) {
-        const double solve_seconds = static_cast<double>(exact_play::solve_share(budget).count()) / 1000;
-        *note = "not solved within " + seconds_text(solve_seconds) + ": " + cut_short_move(answer);
+        const double budget_seconds = static_cast<double>(budget.count()) / 1000;
+        *note = "not solved within " + seconds_text(budget_seconds) + ": " + cut_short_move(answer);
     }
     const std::vector<int> values(answer.values.begin(), answer.values.end());
     move.column = exact_play::best_column(values, static_cast<unsigned>(generator()));

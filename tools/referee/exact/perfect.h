@@ -18,9 +18,9 @@ constexpr double PERFECT_SHARE_OF_TIMEOUT = 0.8;
 // The move of perfect play for `side`: the quickest win, else a draw, else
 // the longest defence, one of equal columns drawn from `generator`, within
 // the split of the time of exact_play::best_values. When the solve does not
-// finish in time, a column proved to keep the position's outcome, else the
-// deepest heuristic search's best move, and `note` says which; else `note`
-// is left empty.
+// finish in its budget, a column proved to keep the position's outcome, else
+// the deepest heuristic search's best move, and `note` says which; else
+// `note` is left empty.
 Move perfect_move(SolverPool &solvers, int slot, const Cells &cells, Side side, double timeout, std::mt19937 &generator,
                   int stop_fd, std::string *note);
 

@@ -5,17 +5,16 @@
 #include <chrono>
 #include <string>
 
-#include "exact_play/best_move.h"
 #include "referee/rules/board.h"
 
 namespace referee {
 
-// The hints' time, split as the best move's is: the solver's share for
-// exact values; when it does not finish, the rest for a search as deep as
-// mirtal's, whose columns still unsearched then show "?". (A kept outcome
-// has no values to show, and the level stays the one the heading names.)
+// The hints' time: half for the solver's exact values; when it does not
+// finish, the rest for a search as deep as mirtal's, whose columns still
+// unsearched then show "?". (A proof that a column keeps the outcome has no
+// values to show, so the hints do without one.)
 constexpr std::chrono::milliseconds HINTS_BUDGET{10000};
-constexpr std::chrono::milliseconds EXACT_HINT_TIME = exact_play::solve_share(HINTS_BUDGET);
+constexpr std::chrono::milliseconds EXACT_HINT_TIME = HINTS_BUDGET / 2;
 constexpr int HINT_LEVEL = 10;
 constexpr std::chrono::milliseconds HINT_TIME = HINTS_BUDGET - EXACT_HINT_TIME;
 

@@ -108,6 +108,11 @@ test('Perfect, moving first, wins against the best defence; without time to solv
     const moves = await engineMoves(page);
     expect(moves.every((reply) => reply.perfect && reply.perfect.exact)).toBe(true);
     expect((await engineRequests(page, 'move')).every((request) => request.perfect && request.level === 16)).toBe(true);
+    // Perfect plays in the solver's worker, the one of the exact hints,
+    // whose table keeps what their solves learned.
+    const solverWorkers = new Set((await engineRequests(page, 'exact')).map((request) => request.worker));
+    expect(solverWorkers.size).toBe(1);
+    expect((await engineRequests(page, 'move')).every((request) => solverWorkers.has(request.worker))).toBe(true);
     await screenshot(page, testInfo, 'perfect-wins.png');
 
     // The empty 8 x 7 board in 0.4 s: the solver cannot finish, and the
@@ -118,7 +123,7 @@ test('Perfect, moving first, wins against the best defence; without time to solv
     expect(reply.perfect.exact).toBe(false);
     await expect(page.locator('#search-info')).toHaveText(
         `Engine played column ${reply.column + 1} in ${Math.round(reply.elapsed_ms)} ms, best at level `
-            + `${reply.perfect.level} (not solved in half the time).`,
+            + `${reply.perfect.level} (not solved in time).`,
     );
 
     // A board beyond the solver: the search has the whole time. (The new
@@ -133,6 +138,30 @@ test('Perfect, moving first, wins against the best defence; without time to solv
     await expect(page.locator('#search-info')).toHaveText(
         new RegExp(`, best at level ${large.perfect.level} \\(board too large to solve\\)\\.$`),
     );
+    expect(errors).toEqual([]);
+});
+
+test('Move now at Perfect plays at once, and the hints that follow do not wait for the dropped move', async ({
+    page,
+}, testInfo) => {
+    const errors = await openPage(page, testInfo);
+    // 8 x 7: no book answers its opening, so Perfect would take its 30 s.
+    await newGame(page, { width: 8, height: 7, num: 4, first: 'engine', level: 'Perfect', budget: 30 });
+    await page.check('#hints');
+    await expect(page.locator('#status')).toHaveAttribute('data-state', 'thinking');
+    await page.waitForTimeout(500);
+    const pressed = Date.now();
+    await page.click('#move-now');
+    await expect(page.locator('#status')).toHaveAttribute('data-state', 'your-move', { timeout: 5000 });
+    expect(Date.now() - pressed).toBeLessThan(3000);
+    await expect(page.locator('#search-info')).toHaveText(/, stopped by Move now\.$/);
+    // The solver's worker, which would be busy with the dropped move to its
+    // end, gave way to a fresh one, which takes the hints' solve.
+    const [perfectMove] = (await engineRequests(page, 'move')).filter((request) => request.perfect);
+    await expect.poll(async () => (await engineRequests(page, 'exact')).filter((request) => request.game.width === 8).length)
+        .toBeGreaterThan(0);
+    const [hintSolve] = (await engineRequests(page, 'exact')).filter((request) => request.game.width === 8);
+    expect(hintSolve.worker).not.toBe(perfectMove.worker);
     expect(errors).toEqual([]);
 });
 
