@@ -85,6 +85,11 @@ struct Position {
     Word mirror_mine, mirror_mask;
     int moves;  // pieces on the board
 
+    // The most columns, hence moves, a node can have: the search's arrays
+    // per node are this long, so that the usual board's frames stay small
+    // enough for the stack of a deep search to stay in the first-level cache.
+    static constexpr int MAX_MOVES = Width > 0 ? Width : MAX_COLUMNS;
+
     static int num() { return Num ? Num : shape<Word>.num; }
     // The shape, as constants where the template fixes it: the usual
     // board's line tests then shift by constants, which takes 12 % of the

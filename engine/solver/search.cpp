@@ -170,16 +170,18 @@ std::optional<int> settled_unsearched(const P &position, Word candidates, int em
 }
 
 // What the main table knows of a node's children before any is searched.
+template <int MaxMoves>
 struct ChildrenKnown {
     int refuting = -1;  // the index of a move known to refute the node, if any
     int refuting_value = 0;
-    bool no_better[MAX_COLUMNS] = {};  // by index: known to give at most alpha
-    int best = NO_LOWER_BOUND;         // the most those moves give
+    bool no_better[MaxMoves] = {};  // by index: known to give at most alpha
+    int best = NO_LOWER_BOUND;      // the most those moves give
 };
 
-template <bool Shared, class Word>
-ChildrenKnown read_children(const MoveOrder<Word> &order, const Word child_keys[], const Window &window) {
-    ChildrenKnown known;
+template <bool Shared, class Word, int MaxMoves>
+ChildrenKnown<MaxMoves> read_children(const MoveOrder<Word, MaxMoves> &order, const Word child_keys[],
+                                      const Window &window) {
+    ChildrenKnown<MaxMoves> known;
     for (int i = 0; i < order.count; ++i) {
         const Known child = probe<Shared>(table, child_keys[order.moves[i].column]);
         if (-child.upper >= window.beta) {
@@ -210,11 +212,12 @@ struct MovesSearched {
 // for the end (except the first, which all of them search: most nodes end
 // with it).
 template <bool Shared, class P, class Word>
-[[gnu::always_inline]] inline MovesSearched search_moves(Thread &self, const P &position, const MoveOrder<Word> &order,
-                                                         const ChildrenKnown &known, const Word child_keys[],
-                                                         Window window, bool defer) {
+[[gnu::always_inline]] inline MovesSearched search_moves(Thread &self, const P &position,
+                                                         const MoveOrder<Word, P::MAX_MOVES> &order,
+                                                         const ChildrenKnown<P::MAX_MOVES> &known,
+                                                         const Word child_keys[], Window window, bool defer) {
     MovesSearched searched{-1, known.best};
-    int deferred[MAX_COLUMNS], deferred_count = 0;  // searched after the others, in order
+    int deferred[P::MAX_MOVES], deferred_count = 0;  // searched after the others, in order
     for (int k = 0; k < order.count + deferred_count; ++k) {
         const bool late = k >= order.count;
         const int i = late ? deferred[k - order.count] : k;
@@ -264,7 +267,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     const Word candidates = position.non_losing_moves(opponent_threats);
     if (!candidates) return -(empty_cells - 1);  // the opponent's next piece completes a line
     const bool forced = !(candidates & (candidates - 1));
-    Word child_keys[MAX_COLUMNS];  // by column, for the candidates
+    Word child_keys[P::MAX_MOVES];  // by column, for the candidates
     if (children_in_main_table || (children_table && PREFETCH_WORKS))
         prefetch_children(position, candidates, *children_table, child_keys);
     // With two pieces left and a move that loses at once ruled out, nobody
@@ -291,7 +294,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     // The table keeps a column as seen from the key's side.
     const bool mirrored = position.key_is_mirrored();
     const auto as_keyed = [&](int column) { return column < 0 || !mirrored ? column : width - 1 - column; };
-    MoveOrder<Word> order;
+    MoveOrder<Word, P::MAX_MOVES> order;
     order_moves(position, candidates, order);
     order.bring_first(as_keyed(known.best_column));
     const auto refuted_by = [&](int value, int column) {
@@ -301,7 +304,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
 
     // A child known to refute the position ends the search at once; one
     // known to be no better than alpha is not searched.
-    ChildrenKnown known_children;
+    ChildrenKnown<P::MAX_MOVES> known_children;
     if (children_in_main_table) {
         known_children = read_children<Shared>(order, child_keys, window);
         if (known_children.refuting >= 0)
