@@ -11,6 +11,7 @@
 // 0 for the shape of the solve.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace zel::solver {
@@ -239,6 +240,26 @@ struct Position {
     // Whether the key is the mirror image's: a column kept with the key is
     // then the mirror image's column.
     bool key_is_mirrored() const { return mirror_mine + mirror_mask < mine + mask; }
+
+    // The column of a single cell: from its bit's index where the height is
+    // fixed (a division by a constant), else by looking.
+    static int column_of(Word cell) {
+        if constexpr (Height > 0) {
+            return lowest_bit(cell) / (Height + 1);
+        } else {
+            int column = 0;
+            while (!(cell & column_mask(column))) ++column;
+            return column;
+        }
+    }
+    static int lowest_bit(Word word) {
+        if constexpr (sizeof(Word) > 8) {
+            const auto low = static_cast<std::uint64_t>(word);
+            return low ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<std::uint64_t>(word >> 64));
+        } else {
+            return std::countr_zero(word);
+        }
+    }
 
     Word column_move(int column) const { return playable() & column_mask(column); }
     static Word column_mask(int column) { return shape<Word>.column_cells[column]; }

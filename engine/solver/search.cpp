@@ -136,28 +136,24 @@ private:
 
 // Starts reading the entries of the candidates' positions into the cache,
 // and keeps their keys, by column.
+// The candidates are cells of different columns: one bit each.
 template <class P, class Word>
-void prefetch_children(const P &position, Word candidates, const Table &children_table, Word child_keys[]) {
-    for (int column = 0; column < shape<Word>.width; ++column)
-        if (const Word cell = candidates & P::column_mask(column)) {
-            child_keys[column] = position.after(column, cell).key();
-            prefetch(children_table, child_keys[column]);
-        }
-}
-
-// The leftmost column of the moves in `cells`, of which there is one at least.
-template <class P, class Word>
-int lowest_column(Word cells) {
-    int column = 0;
-    while (!(cells & P::column_mask(column))) ++column;
-    return column;
+[[gnu::always_inline]] inline void prefetch_children(const P &position, Word candidates, const Table &children_table,
+                                                     Word child_keys[]) {
+    for (Word rest = candidates; rest; rest &= rest - 1) {
+        const Word cell = rest & (~rest + 1);
+        const int column = P::column_of(cell);
+        child_keys[column] = position.after(column, cell).key();
+        prefetch(children_table, child_keys[column]);
+    }
 }
 
 // What settles the window before any move is searched: the pieces left,
 // the lines still open. Narrows `window` as it goes; the value to return
 // once it closes.
 template <class P, class Word>
-std::optional<int> settled_unsearched(const P &position, Word candidates, int empty_cells, Window &window) {
+[[gnu::always_inline]] inline std::optional<int> settled_unsearched(const P &position, Word candidates, int empty_cells,
+                                                                    Window &window) {
     // No line is completed by the opponent's next piece, nor by this one.
     if (window.at_least(-(empty_cells - 3))) return window.alpha;
     if (window.at_most(empty_cells - 2)) return window.beta;
@@ -281,7 +277,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     // bounds that matter, and the probe and the store cost more than they
     // save (measured on 7 x 6).
     if (forced) {
-        const P child = position.after(lowest_column<P>(candidates), candidates);
+        const P child = position.after(P::column_of(candidates), candidates);
         return -negamax<Shared>(self, child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
