@@ -250,14 +250,16 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     const int width = shape<Word>.width;
     const int empty_cells = shape<Word>.cells - position.moves;
     const Table *const own_table = table_for(empty_cells);
-    // The node's entry is on its way while the moves are worked out, and
-    // its children's once the node is known to search them (a node settled
-    // before, or by its own entry, would not use them): a probe that waits
-    // for memory costs more than the rest of a node. Where the children's
-    // are in main memory, they are also read before any child is searched,
-    // for a refutation the table already knows (in the cache, those reads
-    // cost more than they save; measured on 7 x 6). A forced move's child
-    // fetches its own entry first thing.
+    // The node's entry and its children's are on their way while the moves
+    // are worked out: a probe that waits for memory costs more than the
+    // rest of a node. Where the children's are in main memory, they are
+    // fetched at once, beside the node's own, and also read before any
+    // child is searched, for a refutation the table already knows (in the
+    // cache, those reads cost more than they save; measured on 7 x 6).
+    // Where they are in the cache, they are fetched only once the node is
+    // known to search its moves: most nodes are settled before, or by their
+    // own entry, and working out the keys costs more than a wait for the
+    // cache. A forced move's child fetches its own entry first thing.
     const Table *const children_table = table_for(empty_cells - 1);
     const bool children_in_main_table = children_table == &table;
     const Word key = position.key();
@@ -265,6 +267,8 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     const Word candidates = position.non_losing_moves(opponent_threats);
     if (!candidates) return -(empty_cells - 1);  // the opponent's next piece completes a line
     const bool forced = !(candidates & (candidates - 1));
+    Word child_keys[P::MAX_MOVES];  // by column, for the candidates
+    if (children_in_main_table) prefetch_children(position, candidates, *children_table, child_keys);
     // With two pieces left and a move that loses at once ruled out, nobody
     // completes a line any more.
     if (empty_cells <= 2) return 0;
@@ -285,8 +289,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     if (position.moves <= book_depth) known = book_bounds(position, known);
     if (window.at_most(known.upper)) return window.beta;
     if (window.at_least(known.lower)) return window.alpha;
-    Word child_keys[P::MAX_MOVES];  // by column, for the candidates
-    if (children_in_main_table || (children_table && PREFETCH_WORKS))
+    if (!children_in_main_table && children_table && PREFETCH_WORKS)
         prefetch_children(position, candidates, *children_table, child_keys);
 
     // The table keeps a column as seen from the key's side.
