@@ -241,17 +241,8 @@ struct Position {
     // then the mirror image's column.
     bool key_is_mirrored() const { return mirror_mine + mirror_mask < mine + mask; }
 
-    // The column of a single cell: from its bit's index where the height is
-    // fixed (a division by a constant), else by looking.
-    static int column_of(Word cell) {
-        if constexpr (Height > 0) {
-            return lowest_bit(cell) / (Height + 1);
-        } else {
-            int column = 0;
-            while (!(cell & column_mask(column))) ++column;
-            return column;
-        }
-    }
+    // The column of a single cell, from its bit's index.
+    static int column_of(Word cell) { return lowest_bit(cell) / (height() + 1); }
     static int lowest_bit(Word word) {
         if constexpr (sizeof(Word) > 8) {
             const auto low = static_cast<std::uint64_t>(word);
