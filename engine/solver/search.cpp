@@ -135,8 +135,8 @@ private:
 };
 
 // Starts reading the entries of the candidates' positions into the cache,
-// and keeps their keys, by column.
-// The candidates are cells of different columns: one bit each.
+// and keeps their keys, by column. The candidates are cells of different
+// columns, one bit each.
 template <class P, class Word>
 [[gnu::always_inline]] inline void prefetch_children(const P &position, Word candidates, const Table &children_table,
                                                      Word child_keys[]) {
