@@ -8,7 +8,7 @@
 
 namespace zel::solver {
 
-template <class Word>
+template <class Word, int MaxMoves>
 struct MoveOrder {
     struct Move {
         Word cell;
@@ -16,7 +16,7 @@ struct MoveOrder {
         int threats;
         Word threat_cells;  // the cells of those threats, for the child
     };
-    Move moves[MAX_COLUMNS];
+    Move moves[MaxMoves];
     int count = 0;
 
     // Added in centre order; an insertion sort that keeps equals in the
@@ -42,7 +42,8 @@ struct MoveOrder {
 
 // The moves of `candidates` (cells of a position), ordered.
 template <class P, class Word = typename P::WordType>
-[[gnu::always_inline]] inline void order_moves(const P &position, Word candidates, MoveOrder<Word> &order) {
+[[gnu::always_inline]] inline void order_moves(const P &position, Word candidates,
+                                               MoveOrder<Word, P::MAX_MOVES> &order) {
     const int width = shape<Word>.width;
     for (int i = 0; i < width; ++i) {
         const int column = column_order[i];  // the engine's, from the centre outwards

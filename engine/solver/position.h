@@ -11,6 +11,7 @@
 // 0 for the shape of the solve.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace zel::solver {
@@ -84,6 +85,11 @@ struct Position {
     // The same position with the columns in mirror order, for the key.
     Word mirror_mine, mirror_mask;
     int moves;  // pieces on the board
+
+    // The most columns, hence moves, a node can have: the search's arrays
+    // per node are this long, so that the usual board's frames stay small
+    // enough for the stack of a deep search to stay in the first-level cache.
+    static constexpr int MAX_MOVES = Width > 0 ? Width : MAX_COLUMNS;
 
     static int num() { return Num ? Num : shape<Word>.num; }
     // The shape, as constants where the template fixes it: the usual
@@ -234,6 +240,17 @@ struct Position {
     // Whether the key is the mirror image's: a column kept with the key is
     // then the mirror image's column.
     bool key_is_mirrored() const { return mirror_mine + mirror_mask < mine + mask; }
+
+    // The column of a single cell, from its bit's index.
+    static int column_of(Word cell) { return lowest_bit(cell) / (height() + 1); }
+    static int lowest_bit(Word word) {
+        if constexpr (sizeof(Word) > 8) {
+            const auto low = static_cast<std::uint64_t>(word);
+            return low ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<std::uint64_t>(word >> 64));
+        } else {
+            return std::countr_zero(word);
+        }
+    }
 
     Word column_move(int column) const { return playable() & column_mask(column); }
     static Word column_mask(int column) { return shape<Word>.column_cells[column]; }

@@ -135,29 +135,25 @@ private:
 };
 
 // Starts reading the entries of the candidates' positions into the cache,
-// and keeps their keys, by column.
+// and keeps their keys, by column. The candidates are cells of different
+// columns, one bit each.
 template <class P, class Word>
-void prefetch_children(const P &position, Word candidates, const Table &children_table, Word child_keys[]) {
-    for (int column = 0; column < shape<Word>.width; ++column)
-        if (const Word cell = candidates & P::column_mask(column)) {
-            child_keys[column] = position.after(column, cell).key();
-            prefetch(children_table, child_keys[column]);
-        }
-}
-
-// The leftmost column of the moves in `cells`, of which there is one at least.
-template <class P, class Word>
-int lowest_column(Word cells) {
-    int column = 0;
-    while (!(cells & P::column_mask(column))) ++column;
-    return column;
+[[gnu::always_inline]] inline void prefetch_children(const P &position, Word candidates, const Table &children_table,
+                                                     Word child_keys[]) {
+    for (Word rest = candidates; rest; rest &= rest - 1) {
+        const Word cell = rest & (~rest + 1);
+        const int column = P::column_of(cell);
+        child_keys[column] = position.after(column, cell).key();
+        prefetch(children_table, child_keys[column]);
+    }
 }
 
 // What settles the window before any move is searched: the pieces left,
 // the lines still open. Narrows `window` as it goes; the value to return
 // once it closes.
 template <class P, class Word>
-std::optional<int> settled_unsearched(const P &position, Word candidates, int empty_cells, Window &window) {
+[[gnu::always_inline]] inline std::optional<int> settled_unsearched(const P &position, Word candidates, int empty_cells,
+                                                                    Window &window) {
     // No line is completed by the opponent's next piece, nor by this one.
     if (window.at_least(-(empty_cells - 3))) return window.alpha;
     if (window.at_most(empty_cells - 2)) return window.beta;
@@ -170,16 +166,18 @@ std::optional<int> settled_unsearched(const P &position, Word candidates, int em
 }
 
 // What the main table knows of a node's children before any is searched.
+template <int MaxMoves>
 struct ChildrenKnown {
     int refuting = -1;  // the index of a move known to refute the node, if any
     int refuting_value = 0;
-    bool no_better[MAX_COLUMNS] = {};  // by index: known to give at most alpha
-    int best = NO_LOWER_BOUND;         // the most those moves give
+    bool no_better[MaxMoves] = {};  // by index: known to give at most alpha
+    int best = NO_LOWER_BOUND;      // the most those moves give
 };
 
-template <bool Shared, class Word>
-ChildrenKnown read_children(const MoveOrder<Word> &order, const Word child_keys[], const Window &window) {
-    ChildrenKnown known;
+template <bool Shared, class Word, int MaxMoves>
+ChildrenKnown<MaxMoves> read_children(const MoveOrder<Word, MaxMoves> &order, const Word child_keys[],
+                                      const Window &window) {
+    ChildrenKnown<MaxMoves> known;
     for (int i = 0; i < order.count; ++i) {
         const Known child = probe<Shared>(table, child_keys[order.moves[i].column]);
         if (-child.upper >= window.beta) {
@@ -210,11 +208,12 @@ struct MovesSearched {
 // for the end (except the first, which all of them search: most nodes end
 // with it).
 template <bool Shared, class P, class Word>
-[[gnu::always_inline]] inline MovesSearched search_moves(Thread &self, const P &position, const MoveOrder<Word> &order,
-                                                         const ChildrenKnown &known, const Word child_keys[],
-                                                         Window window, bool defer) {
+[[gnu::always_inline]] inline MovesSearched search_moves(Thread &self, const P &position,
+                                                         const MoveOrder<Word, P::MAX_MOVES> &order,
+                                                         const ChildrenKnown<P::MAX_MOVES> &known,
+                                                         const Word child_keys[], Window window, bool defer) {
     MovesSearched searched{-1, known.best};
-    int deferred[MAX_COLUMNS], deferred_count = 0;  // searched after the others, in order
+    int deferred[P::MAX_MOVES], deferred_count = 0;  // searched after the others, in order
     for (int k = 0; k < order.count + deferred_count; ++k) {
         const bool late = k >= order.count;
         const int i = late ? deferred[k - order.count] : k;
@@ -253,10 +252,14 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     const Table *const own_table = table_for(empty_cells);
     // The node's entry and its children's are on their way while the moves
     // are worked out: a probe that waits for memory costs more than the
-    // rest of a node. Where the children's are in main memory, they are also
-    // read before any child is searched, for a refutation the table already
-    // knows (in the cache, those reads cost more than they save; measured on
-    // 7 x 6).
+    // rest of a node. Where the children's are in main memory, they are
+    // fetched at once, beside the node's own, and also read before any
+    // child is searched, for a refutation the table already knows (in the
+    // cache, those reads cost more than they save; measured on 7 x 6).
+    // Where they are in the cache, they are fetched only once the node is
+    // known to search its moves: most nodes are settled before, or by their
+    // own entry, and working out the keys costs more than a wait for the
+    // cache. A forced move's child fetches its own entry first thing.
     const Table *const children_table = table_for(empty_cells - 1);
     const bool children_in_main_table = children_table == &table;
     const Word key = position.key();
@@ -264,9 +267,8 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     const Word candidates = position.non_losing_moves(opponent_threats);
     if (!candidates) return -(empty_cells - 1);  // the opponent's next piece completes a line
     const bool forced = !(candidates & (candidates - 1));
-    Word child_keys[MAX_COLUMNS];  // by column, for the candidates
-    if (children_in_main_table || (children_table && PREFETCH_WORKS))
-        prefetch_children(position, candidates, *children_table, child_keys);
+    Word child_keys[P::MAX_MOVES];  // by column, for the candidates
+    if (children_in_main_table) prefetch_children(position, candidates, *children_table, child_keys);
     // With two pieces left and a move that loses at once ruled out, nobody
     // completes a line any more.
     if (empty_cells <= 2) return 0;
@@ -278,7 +280,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     // bounds that matter, and the probe and the store cost more than they
     // save (measured on 7 x 6).
     if (forced) {
-        const P child = position.after(lowest_column<P>(candidates), candidates);
+        const P child = position.after(P::column_of(candidates), candidates);
         return -negamax<Shared>(self, child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
@@ -287,11 +289,13 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     if (position.moves <= book_depth) known = book_bounds(position, known);
     if (window.at_most(known.upper)) return window.beta;
     if (window.at_least(known.lower)) return window.alpha;
+    if (!children_in_main_table && children_table && PREFETCH_WORKS)
+        prefetch_children(position, candidates, *children_table, child_keys);
 
     // The table keeps a column as seen from the key's side.
     const bool mirrored = position.key_is_mirrored();
     const auto as_keyed = [&](int column) { return column < 0 || !mirrored ? column : width - 1 - column; };
-    MoveOrder<Word> order;
+    MoveOrder<Word, P::MAX_MOVES> order;
     order_moves(position, candidates, order);
     order.bring_first(as_keyed(known.best_column));
     const auto refuted_by = [&](int value, int column) {
@@ -301,7 +305,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
 
     // A child known to refute the position ends the search at once; one
     // known to be no better than alpha is not searched.
-    ChildrenKnown known_children;
+    ChildrenKnown<P::MAX_MOVES> known_children;
     if (children_in_main_table) {
         known_children = read_children<Shared>(order, child_keys, window);
         if (known_children.refuting >= 0)

@@ -17,7 +17,14 @@ std::int64_t table_megabytes = 64;
 
 namespace {
 
-constexpr std::int64_t CACHE_LINE = 64;
+// Where buckets start: on a huge page where the system has them (see
+// prepare_table), else on a cache line, so that each lies within one.
+#ifdef MADV_HUGEPAGE
+constexpr std::int64_t HUGE_PAGE = std::int64_t{1} << 21;
+constexpr std::int64_t TABLE_ALIGNMENT = HUGE_PAGE;
+#else
+constexpr std::int64_t TABLE_ALIGNMENT = 64;
+#endif
 
 // The near table's size, at most a quarter of the memory setting: small
 // enough to stay in the processor's cache, where a probe takes a seventh of
@@ -37,7 +44,6 @@ std::int64_t bytes_to_boundary(const void *block, std::int64_t boundary) {
 // without them just keeps small pages.
 void ask_for_huge_pages(void *block, std::int64_t bytes) {
 #ifdef MADV_HUGEPAGE
-    constexpr std::int64_t HUGE_PAGE = std::int64_t{1} << 21;
     auto *start = static_cast<char *>(block) + bytes_to_boundary(block, HUGE_PAGE);
     const std::int64_t whole_pages = (bytes - (start - static_cast<char *>(block))) / HUGE_PAGE * HUGE_PAGE;
     if (whole_pages > 0) madvise(start, static_cast<std::size_t>(whole_pages), MADV_HUGEPAGE);
@@ -55,9 +61,14 @@ void prepare_table(int width, int height, int num, std::int64_t bucket_bytes) {
     if (table.buckets && table.bytes == bytes && same_shape) return;
     if (!table.buckets || table.bytes != bytes) {
         release_table();
-        // Buckets start on a cache line, so each lies within one.
-        table.block = safemalloc(size_sum(bytes, CACHE_LINE));
-        table.buckets = static_cast<char *>(table.block) + bytes_to_boundary(table.block, CACHE_LINE);
+        // Buckets starting on a huge page put the whole table, the near one
+        // at its end included, in huge pages: otherwise the parts of the
+        // block before the first huge page's boundary and after the last (up
+        // to half the near table) are in small pages, whose probes miss the
+        // address translation cache as often as not. The slack before the
+        // buckets is never touched, so it takes no memory.
+        table.block = safemalloc(size_sum(bytes, TABLE_ALIGNMENT));
+        table.buckets = static_cast<char *>(table.block) + bytes_to_boundary(table.block, TABLE_ALIGNMENT);
         table.bytes = bytes;
         ask_for_huge_pages(table.buckets, bytes);
     }
