@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,17 +26,61 @@ std::int64_t helpers_after_nodes = 512 * NODES_PER_CLOCK_READ;
 
 namespace {
 
-// What the threads of one solve share: the word to stop, and the value of
-// the first to finish (any thread's is the position's).
+// The root's probes, in the order one thread would ask them: null windows
+// that narrow an interval on the value. A copy says which probe comes next
+// and takes its result, so that the threads can go on from wherever the
+// first to finish a probe left the sequence.
+class RootProbes {
+public:
+    RootProbes(int cells, int moves, bool wins_at_once, Goal goal);
+    bool done() const { return stage_ == Stage::DONE; }
+    int value() const { return value_; }
+    // The next probe asks whether the value is above this (a window of it
+    // and one more).
+    int probe() const { return probe_; }
+    void found(int value);
+
+private:
+    enum class Stage { QUICK_WIN, QUICK_LOSS, OUTCOME_WIN, OUTCOME_LOSS, NARROWING, DONE };
+    void end(int value) {
+        stage_ = Stage::DONE;
+        value_ = value;
+    }
+    void after_quick_probes(int last_value);
+    void next_narrowing();
+    bool can_be(int value) const;
+
+    int cells_, moves_;
+    Goal goal_;
+    Stage stage_ = Stage::DONE;
+    int lowest_, highest_;
+    int probe_ = 0, value_ = 0;
+    bool first_ = true;
+    // Whether the last probe asked who wins and found a win sooner than
+    // the last piece: the bound it returned is then often the value (on the
+    // empty board it is), which the next probe asks first.
+    bool win_bound_found_ = false;
+};
+
+// What the threads of one solve share. `probe_number` counts the root's
+// probes finished, or is STOPPED: a thread searches while it holds the
+// number its probe started with, and leaves it at once (storing nothing)
+// when another thread has finished that probe, or the solve is over.
 struct Shared {
-    std::atomic<bool> stop{false};
+    static constexpr int STOPPED = -1;
+    std::atomic<int> probe_number{0};
     std::atomic<int> finisher{-1};  // the thread whose value is kept
     int value = 0;
+    // The probes still to ask after `probe_number` of them, under the lock.
+    std::mutex root_lock;
+    RootProbes root;
     // Starts the helpers, from the calling thread's search once it has run
     // long enough to be worth them (empty when there are none to start).
 #if ZEL_SOLVER_THREADS
     std::function<void()> start_helpers;
 #endif
+    explicit Shared(const RootProbes &probes) : root(probes) {}
+    void stop() { probe_number.store(STOPPED); }
 };
 
 // A thread's own state in a solve. Thread 0 is the calling one, the only
@@ -45,15 +90,17 @@ struct Thread {
     Shared *shared;
     int id;
     std::int64_t nodes = 0;
+    int probe_number = 0;  // of the probe it searches
 
-    bool stopping() const { return shared->stop.load(std::memory_order_relaxed); }
-    // True when this thread's value is the solve's: it finished first.
-    bool finish(int value) {
+    // Whether the search is to end without a result: the solve is over, or
+    // another thread finished this probe.
+    bool stopping() const { return shared->probe_number.load(std::memory_order_relaxed) != probe_number; }
+    bool solve_over() const { return shared->probe_number.load(std::memory_order_relaxed) == Shared::STOPPED; }
+    // Keeps the value unless another thread's came first, and ends the solve.
+    void finish(int value) {
         int none = -1;
-        if (!shared->finisher.compare_exchange_strong(none, id)) return false;
-        shared->value = value;
-        shared->stop.store(true);
-        return true;
+        if (shared->finisher.compare_exchange_strong(none, id)) shared->value = value;
+        shared->stop();
     }
 };
 
@@ -91,7 +138,7 @@ void poll(Thread &self) {
 #endif
     if (!poll_callback) return;
     if (poll_due()) poll_callback();
-    if (stop_requested) self.shared->stop.store(true, std::memory_order_relaxed);
+    if (stop_requested) self.shared->stop();
 }
 
 // The positions some thread is searching, each in a slot by its key's
@@ -333,92 +380,162 @@ inline bool value_can_be(int value, int cells, int moves) {
     return (k - moves) % 2 == (value > 0 ? 1 : 0);
 }
 
-// The root search of one thread.
-template <bool Shared, class P>
-int search_root(Thread &self, const P &position, Goal goal) {
-    using Word = typename P::WordType;
-    const int cells = shape<Word>.cells;
-    const int moves = position.moves;
-    if (position.can_win_at_once()) return cells - moves;
+RootProbes::RootProbes(int cells, int moves, bool wins_at_once, Goal goal) : cells_(cells), moves_(moves), goal_(goal) {
+    if (wins_at_once) {
+        end(cells - moves);
+        return;
+    }
     // The value lies between a loss to the opponent's next piece and a win
     // with this side's second piece from now.
-    int lowest = -(cells - moves - 1), highest = cells - moves - 2;
-    if (highest < lowest) highest = lowest;
+    lowest_ = -(cells - moves - 1);
+    highest_ = std::max(lowest_, cells - moves - 2);
     // First, whether the game ends soon, either way: a search for a win (or
     // a loss) within a few plies prunes every longer line at once, so it
     // costs little, while the probe at 0 would search slow wins as well.
     // The interval stays as it was when neither comes soon: the probes then
     // go where they would have gone, and find these bounds in the table.
     if (cells - moves > QUICK_PLIES + 2) {
-        const int soon = cells + 1 - moves - QUICK_PLIES;  // a line completed at that ply
-        const Word threats = position.opponent_winning_cells();
-        int value = negamax<Shared>(self, position, soon - 1, soon, threats);
-        if (self.stopping()) return 0;
-        if (value >= soon) {
-            lowest = value;
+        stage_ = Stage::QUICK_WIN;
+        probe_ = cells + 1 - moves - QUICK_PLIES - 1;  // below a line completed at that ply
+    } else {
+        after_quick_probes(0);
+    }
+}
+
+bool RootProbes::can_be(int value) const { return value_can_be(value, cells_, moves_); }
+
+void RootProbes::found(int value) {
+    switch (stage_) {
+    case Stage::QUICK_WIN:
+        if (value > probe_) {
+            lowest_ = value;
+            after_quick_probes(value);
         } else {
-            value = negamax<Shared>(self, position, -soon, -soon + 1, threats);
-            if (self.stopping()) return 0;
-            if (value <= -soon) highest = value;
+            stage_ = Stage::QUICK_LOSS;
+            probe_ = -(cells_ + 1 - moves_ - QUICK_PLIES);
         }
-        if (goal == Goal::OUTCOME && (lowest > 0 || highest < 0)) return value;
-    }
-    // Two null windows: whether the side to move wins, and if not, whether
-    // it loses (4 to 10 % fewer nodes than the one window (-1, 1), which
-    // holds 0 alone, on the benchmark's medium and hard classes).
-    if (goal == Goal::OUTCOME) {
-        if (lowest >= highest) return lowest;
-        const int value = negamax<Shared>(self, position, 0, 1, position.opponent_winning_cells());
-        if (value > 0 || self.stopping()) return value;
-        return negamax<Shared>(self, position, -1, 0, position.opponent_winning_cells());
-    }
-    // Null windows narrow the interval. Only some values can be the
-    // position's: a win of the side to move comes with one of its own
-    // pieces, a loss with one of the opponent's, so every other value on
-    // each side of 0 is out. The interval's ends move onto values that can
-    // be, which spares the probes between them.
-    const auto can_be = [&](int value) { return value_can_be(value, cells, moves); };
-    bool first = true;
-    // Whether the last probe asked who wins and found a win sooner than
-    // the last piece: the bound it returned is then often the value (on the
-    // empty board it is), which the next probe asks first.
-    bool win_bound_found = false;
-    while (lowest < highest) {
-        while (!can_be(lowest)) ++lowest;
-        while (!can_be(highest)) --highest;
-        if (lowest >= highest) break;
-        // The first probe asks who wins. Then halving, except that a probe
-        // on one side of 0 goes at least half way out to that side's end
-        // of the interval: it asks whether the game is lost or won soon,
-        // which is quick to answer (fewer nodes, measured).
-        int probe_value = lowest + (highest - lowest) / 2;
-        if (first && lowest < 0 && highest > 0)
-            probe_value = 0;
-        else if (probe_value <= 0 && lowest / 2 < probe_value)
-            probe_value = lowest / 2;
-        else if (probe_value >= 0 && highest / 2 > probe_value)
-            probe_value = highest / 2;
-        if (win_bound_found) probe_value = lowest;
-        win_bound_found = first && probe_value == 0;
-        first = false;
-        // Is the value above probe_value?
-        const int value =
-            negamax<Shared>(self, position, probe_value, probe_value + 1, position.opponent_winning_cells());
-        if (self.stopping()) return 0;
-        win_bound_found = win_bound_found && value > 1;
-        if (value <= probe_value)
-            highest = value;
+        return;
+    case Stage::QUICK_LOSS:
+        if (value <= probe_) highest_ = value;
+        after_quick_probes(value);
+        return;
+    case Stage::OUTCOME_WIN:
+        if (value > 0) {
+            end(value);
+        } else {
+            stage_ = Stage::OUTCOME_LOSS;
+            probe_ = -1;
+        }
+        return;
+    case Stage::OUTCOME_LOSS:
+        end(value);
+        return;
+    case Stage::NARROWING:
+        win_bound_found_ = win_bound_found_ && value > 1;
+        if (value <= probe_)
+            highest_ = value;
         else
-            lowest = value;
+            lowest_ = value;
+        next_narrowing();
+        return;
+    case Stage::DONE:
+        return;
     }
-    return lowest;
+}
+
+void RootProbes::after_quick_probes(int last_value) {
+    if (goal_ == Goal::OUTCOME) {
+        if (lowest_ > 0 || highest_ < 0) {
+            end(last_value);
+        } else if (lowest_ >= highest_) {
+            end(lowest_);
+        } else {
+            // Two null windows: whether the side to move wins, and if not,
+            // whether it loses (4 to 10 % fewer nodes than the one window
+            // (-1, 1), which holds 0 alone, on the benchmark's medium and
+            // hard classes).
+            stage_ = Stage::OUTCOME_WIN;
+            probe_ = 0;
+        }
+        return;
+    }
+    stage_ = Stage::NARROWING;
+    next_narrowing();
+}
+
+// Null windows narrow the interval. Only some values can be the position's:
+// a win of the side to move comes with one of its own pieces, a loss with
+// one of the opponent's, so every other value on each side of 0 is out. The
+// interval's ends move onto values that can be, which spares the probes
+// between them.
+void RootProbes::next_narrowing() {
+    if (lowest_ < highest_) {
+        while (!can_be(lowest_)) ++lowest_;
+        while (!can_be(highest_)) --highest_;
+    }
+    if (lowest_ >= highest_) {
+        end(lowest_);
+        return;
+    }
+    // The first probe asks who wins. Then halving, except that a probe on
+    // one side of 0 goes at least half way out to that side's end of the
+    // interval: it asks whether the game is lost or won soon, which is quick
+    // to answer (fewer nodes, measured).
+    int probe_value = lowest_ + (highest_ - lowest_) / 2;
+    if (first_ && lowest_ < 0 && highest_ > 0)
+        probe_value = 0;
+    else if (probe_value <= 0 && lowest_ / 2 < probe_value)
+        probe_value = lowest_ / 2;
+    else if (probe_value >= 0 && highest_ / 2 > probe_value)
+        probe_value = highest_ / 2;
+    if (win_bound_found_) probe_value = lowest_;
+    win_bound_found_ = first_ && probe_value == 0;
+    first_ = false;
+    probe_ = probe_value;
+}
+
+template <class P>
+RootProbes root_probes(const P &position, Goal goal) {
+    return RootProbes(shape<typename P::WordType>.cells, position.moves, position.can_win_at_once(), goal);
+}
+
+// The root search of one thread: the probes from where the threads have
+// got to, each searched until it or another thread finishes it, until the
+// value is found (the thread then ends the solve) or the solve is over.
+template <bool Shared, class P>
+void search_root(Thread &self, const P &position) {
+    RootProbes probes = self.shared->root;
+    for (;;) {
+        if constexpr (Shared) {
+            const std::lock_guard lock(self.shared->root_lock);
+            self.probe_number = self.shared->probe_number.load();
+            if (self.probe_number == Shared::STOPPED) return;
+            probes = self.shared->root;
+        }
+        if (probes.done()) {
+            self.finish(probes.value());
+            return;
+        }
+        const int value = negamax<Shared>(self, position, probes.probe(), probes.probe() + 1,
+                                          position.opponent_winning_cells());
+        if (self.stopping()) {
+            if (self.solve_over()) return;
+            continue;  // another thread finished the probe first
+        }
+        probes.found(value);
+        if constexpr (Shared) {
+            const std::lock_guard lock(self.shared->root_lock);
+            int number = self.probe_number;
+            if (self.shared->probe_number.compare_exchange_strong(number, number + 1)) self.shared->root = probes;
+        }
+    }
 }
 
 }  // namespace
 
 template <class P>
 int solve(const P &position, Goal goal) {
-    Shared shared;
+    Shared shared(root_probes(position, goal));
     Thread caller{&shared, 0};
 #if ZEL_SOLVER_THREADS
     std::vector<std::thread> helpers;
@@ -427,10 +544,9 @@ int solve(const P &position, Goal goal) {
         shared.start_helpers = [&] {
             for (int id = 1; id < solver_threads; ++id) {
                 try {
-                    helpers.emplace_back([&shared, &position, &helper_nodes, goal, id] {
+                    helpers.emplace_back([&shared, &position, &helper_nodes, id] {
                         Thread helper{&shared, id};
-                        const int value = search_root<true>(helper, position, goal);
-                        if (!helper.stopping()) helper.finish(value);
+                        search_root<true>(helper, position);
                         helper_nodes[static_cast<std::size_t>(id)] = helper.nodes;
                     });
                 } catch (const std::system_error &) {
@@ -439,10 +555,11 @@ int solve(const P &position, Goal goal) {
             }
         };
 #endif
-    const int value =
-        solver_threads > 1 ? search_root<true>(caller, position, goal) : search_root<false>(caller, position, goal);
-    if (!caller.stopping()) caller.finish(value);
-    shared.stop.store(true);
+    if (solver_threads > 1)
+        search_root<true>(caller, position);
+    else
+        search_root<false>(caller, position);
+    shared.stop();
     std::int64_t all_nodes = caller.nodes;
 #if ZEL_SOLVER_THREADS
     for (std::thread &helper : helpers) helper.join();
