@@ -91,6 +91,9 @@ struct Thread {
     int id;
     std::int64_t nodes = 0;
     int probe_number = 0;  // of the probe it searches
+    // Its own: the shared one for the calling thread, another for each
+    // helper, or none when a helper has no memory for one (table.h).
+    const Table *near_table = &solver::near_table;
 
     // Whether the search is to end without a result: the solve is over, or
     // another thread finished this probe.
@@ -110,9 +113,9 @@ struct Thread {
 constexpr int MAIN_TABLE_FROM = 16;
 constexpr int NEAR_TABLE_FROM = 6;
 
-const Table *table_for(int empty_cells) {
+const Table *table_for(const Thread &self, int empty_cells) {
     if (empty_cells >= MAIN_TABLE_FROM) return &table;
-    if (empty_cells >= NEAR_TABLE_FROM) return &near_table;
+    if (empty_cells >= NEAR_TABLE_FROM) return self.near_table;
     return nullptr;
 }
 
@@ -297,14 +300,17 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
 
     const int width = shape<Word>.width;
     const int empty_cells = shape<Word>.cells - position.moves;
-    const Table *const own_table = table_for(empty_cells);
+    const Table *const own_table = table_for(self, empty_cells);
+    // Only the main table is shared by the threads: each has its near
+    // table to itself.
+    const bool shared_table = Shared && own_table == &table;
     // The node's entry and its children's are on their way while the moves
     // are worked out: a probe that waits for memory costs more than the
     // rest of a node. Where the children's are in main memory, they are also
     // read before any child is searched, for a refutation the table already
     // knows (in the cache, those reads cost more than they save; measured on
     // 7 x 6).
-    const Table *const children_table = table_for(empty_cells - 1);
+    const Table *const children_table = table_for(self, empty_cells - 1);
     const bool children_in_main_table = children_table == &table;
     const Word key = position.key();
     if (own_table) prefetch(*own_table, key);
@@ -329,7 +335,9 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
         return -negamax<Shared>(self, child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
-    Known known = own_table ? probe<Shared>(*own_table, key) : NOTHING_KNOWN;
+    Known known = !own_table     ? NOTHING_KNOWN
+                  : shared_table ? probe<true>(*own_table, key)
+                                 : probe<false>(*own_table, key);
     // The book's value is exact: both bounds (book.h).
     if (position.moves <= book_depth) known = book_bounds(position, known);
     if (window.at_most(known.upper)) return window.beta;
@@ -342,7 +350,10 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     order_moves(position, candidates, order);
     order.bring_first(as_keyed(known.best_column));
     const auto refuted_by = [&](int value, int column) {
-        if (own_table) store_lower<Shared>(*own_table, key, empty_cells, value, as_keyed(column));
+        if (shared_table)
+            store_lower<true>(*own_table, key, empty_cells, value, as_keyed(column));
+        else if (own_table)
+            store_lower<false>(*own_table, key, empty_cells, value, as_keyed(column));
         return value;
     };
 
@@ -361,7 +372,10 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
         search_moves<Shared>(self, position, order, known_children, child_keys, window, defer);
     if (self.stopping()) return 0;  // nothing found after a stop goes into the table
     if (searched.refuting >= 0) return refuted_by(searched.value, order.moves[searched.refuting].column);
-    if (own_table) store_upper<Shared>(*own_table, key, empty_cells, searched.value);
+    if (shared_table)
+        store_upper<true>(*own_table, key, empty_cells, searched.value);
+    else if (own_table)
+        store_upper<false>(*own_table, key, empty_cells, searched.value);
     return searched.value;
 }
 
@@ -406,40 +420,40 @@ bool RootProbes::can_be(int value) const { return value_can_be(value, cells_, mo
 
 void RootProbes::found(int value) {
     switch (stage_) {
-    case Stage::QUICK_WIN:
-        if (value > probe_) {
-            lowest_ = value;
+        case Stage::QUICK_WIN:
+            if (value > probe_) {
+                lowest_ = value;
+                after_quick_probes(value);
+            } else {
+                stage_ = Stage::QUICK_LOSS;
+                probe_ = -(cells_ + 1 - moves_ - QUICK_PLIES);
+            }
+            return;
+        case Stage::QUICK_LOSS:
+            if (value <= probe_) highest_ = value;
             after_quick_probes(value);
-        } else {
-            stage_ = Stage::QUICK_LOSS;
-            probe_ = -(cells_ + 1 - moves_ - QUICK_PLIES);
-        }
-        return;
-    case Stage::QUICK_LOSS:
-        if (value <= probe_) highest_ = value;
-        after_quick_probes(value);
-        return;
-    case Stage::OUTCOME_WIN:
-        if (value > 0) {
+            return;
+        case Stage::OUTCOME_WIN:
+            if (value > 0) {
+                end(value);
+            } else {
+                stage_ = Stage::OUTCOME_LOSS;
+                probe_ = -1;
+            }
+            return;
+        case Stage::OUTCOME_LOSS:
             end(value);
-        } else {
-            stage_ = Stage::OUTCOME_LOSS;
-            probe_ = -1;
-        }
-        return;
-    case Stage::OUTCOME_LOSS:
-        end(value);
-        return;
-    case Stage::NARROWING:
-        win_bound_found_ = win_bound_found_ && value > 1;
-        if (value <= probe_)
-            highest_ = value;
-        else
-            lowest_ = value;
-        next_narrowing();
-        return;
-    case Stage::DONE:
-        return;
+            return;
+        case Stage::NARROWING:
+            win_bound_found_ = win_bound_found_ && value > 1;
+            if (value <= probe_)
+                highest_ = value;
+            else
+                lowest_ = value;
+            next_narrowing();
+            return;
+        case Stage::DONE:
+            return;
     }
 }
 
@@ -516,8 +530,8 @@ void search_root(Thread &self, const P &position) {
             self.finish(probes.value());
             return;
         }
-        const int value = negamax<Shared>(self, position, probes.probe(), probes.probe() + 1,
-                                          position.opponent_winning_cells());
+        const int value =
+            negamax<Shared>(self, position, probes.probe(), probes.probe() + 1, position.opponent_winning_cells());
         if (self.stopping()) {
             if (self.solve_over()) return;
             continue;  // another thread finished the probe first
@@ -545,7 +559,9 @@ int solve(const P &position, Goal goal) {
             for (int id = 1; id < solver_threads; ++id) {
                 try {
                     helpers.emplace_back([&shared, &position, &helper_nodes, id] {
+                        const HelperNearTable near_table;
                         Thread helper{&shared, id};
+                        helper.near_table = near_table.get();
                         search_root<true>(helper, position);
                         helper_nodes[static_cast<std::size_t>(id)] = helper.nodes;
                     });
