@@ -20,6 +20,7 @@
 namespace zel::solver {
 
 std::int64_t nodes;
+std::int64_t searches_left;
 bool stopped;
 int solver_threads = 1;
 std::int64_t helpers_after_nodes = 512 * NODES_PER_CLOCK_READ;
@@ -90,14 +91,28 @@ struct Thread {
     Shared *shared;
     int id;
     std::int64_t nodes = 0;
+    std::int64_t searches_left = 0;
     int probe_number = 0;  // of the probe it searches
     // Its own: the shared one for the calling thread, another for each
     // helper, or none when a helper has no memory for one (table.h).
     const Table *near_table = &solver::near_table;
+    // The nodes of many empty cells on its way down from the root, with
+    // their windows. Another thread may finish one of them first: its bound
+    // then settles the window, and this thread leaves its search there
+    // (abandon_to: the ancestor's index) rather than finish it too.
+    struct Ancestor {
+        Word128 key;
+        int alpha, beta;
+    };
+    Ancestor ancestors[MAX_BOARD_BITS] = {};
+    int ancestor_count = 0;
+    int abandon_to = -1;
 
     // Whether the search is to end without a result: the solve is over, or
     // another thread finished this probe.
-    bool stopping() const { return shared->probe_number.load(std::memory_order_relaxed) != probe_number; }
+    bool stopping() const {
+        return shared->probe_number.load(std::memory_order_relaxed) != probe_number || abandon_to >= 0;
+    }
     bool solve_over() const { return shared->probe_number.load(std::memory_order_relaxed) == Shared::STOPPED; }
     // Keeps the value unless another thread's came first, and ends the solve.
     void finish(int value) {
@@ -183,6 +198,19 @@ public:
 private:
     std::uint64_t hash_;
 };
+
+// Every this many clock reads, a thread looks whether another has settled
+// one of its ancestors.
+constexpr std::int64_t ANCESTORS_CHECKED_EVERY = 4;
+
+template <class Word>
+void look_for_settled_ancestor(Thread &self) {
+    for (int level = 0; level < self.ancestor_count && self.abandon_to < 0; ++level) {
+        const Thread::Ancestor &ancestor = self.ancestors[level];
+        const Known known = probe<true>(table, static_cast<Word>(ancestor.key));
+        if (known.upper <= ancestor.alpha || known.lower >= ancestor.beta) self.abandon_to = level;
+    }
+}
 
 // Starts reading the entries of the candidates' positions into the cache,
 // and keeps their keys, by column.
@@ -295,7 +323,11 @@ template <bool Shared, class P, class Word>
 // alone pays for neither.
 template <bool Shared, class P, class Word>
 int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_threats) {
-    if (++self.nodes % NODES_PER_CLOCK_READ == 0 && self.id == 0) poll(self);
+    if (++self.nodes % NODES_PER_CLOCK_READ == 0) {
+        if (self.id == 0) poll(self);
+        if (Shared && self.nodes % (ANCESTORS_CHECKED_EVERY * NODES_PER_CLOCK_READ) == 0)
+            look_for_settled_ancestor<Word>(self);
+    }
     if (self.stopping()) return 0;
 
     const int width = shape<Word>.width;
@@ -367,10 +399,28 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     }
     const bool defer = Shared && empty_cells >= DEFER_FROM;
     std::optional<SearchingMark> mark;
-    if (defer) mark.emplace(key);
+    const int level = self.ancestor_count;
+    if (defer) {
+        mark.emplace(key);
+        self.ancestors[self.ancestor_count++] = Thread::Ancestor{key, window.alpha, window.beta};
+    }
     const MovesSearched searched =
         search_moves<Shared>(self, position, order, known_children, child_keys, window, defer);
-    if (self.stopping()) return 0;  // nothing found after a stop goes into the table
+    if (defer) --self.ancestor_count;
+    if (self.stopping()) {
+        // Another thread's bound settles this node: it is the value to
+        // return, and already in the table.
+        if (Shared && self.abandon_to == level && defer) {
+            self.abandon_to = -1;
+            ++self.searches_left;
+            const Known settled = probe<true>(table, key);
+            if (settled.lower >= window.beta) return settled.lower;
+            if (settled.upper <= window.alpha) return settled.upper;
+            // Forgotten meanwhile (replaced): searched again.
+            return negamax<Shared>(self, position, alpha, beta, opponent_threats);
+        }
+        return 0;  // nothing found after a stop goes into the table
+    }
     if (searched.refuting >= 0) return refuted_by(searched.value, order.moves[searched.refuting].column);
     if (shared_table)
         store_upper<true>(*own_table, key, empty_cells, searched.value);
@@ -518,30 +568,37 @@ RootProbes root_probes(const P &position, Goal goal) {
 // value is found (the thread then ends the solve) or the solve is over.
 template <bool Shared, class P>
 void search_root(Thread &self, const P &position) {
-    RootProbes probes = self.shared->root;
-    for (;;) {
+    // One thread alone needs no lock; with threads, the probes as they
+    // stand and the number of the next.
+    const auto probes_now = [&self] {
         if constexpr (Shared) {
             const std::lock_guard lock(self.shared->root_lock);
             self.probe_number = self.shared->probe_number.load();
-            if (self.probe_number == Shared::STOPPED) return;
-            probes = self.shared->root;
+            return self.shared->root;
         }
+        return self.shared->root;
+    };
+    RootProbes probes = probes_now();
+    while (!self.solve_over()) {
         if (probes.done()) {
             self.finish(probes.value());
             return;
         }
         const int value =
             negamax<Shared>(self, position, probes.probe(), probes.probe() + 1, position.opponent_winning_cells());
+        // Stopping, the solve is over or another thread finished the probe
+        // first.
         if (self.stopping()) {
-            if (self.solve_over()) return;
-            continue;  // another thread finished the probe first
+            if (!self.solve_over()) ++self.searches_left;
+        } else {
+            probes.found(value);
+            if constexpr (Shared) {
+                const std::lock_guard lock(self.shared->root_lock);
+                int number = self.probe_number;
+                if (self.shared->probe_number.compare_exchange_strong(number, number + 1)) self.shared->root = probes;
+            }
         }
-        probes.found(value);
-        if constexpr (Shared) {
-            const std::lock_guard lock(self.shared->root_lock);
-            int number = self.probe_number;
-            if (self.shared->probe_number.compare_exchange_strong(number, number + 1)) self.shared->root = probes;
-        }
+        if constexpr (Shared) probes = probes_now();
     }
 }
 
@@ -554,16 +611,18 @@ int solve(const P &position, Goal goal) {
 #if ZEL_SOLVER_THREADS
     std::vector<std::thread> helpers;
     std::vector<std::int64_t> helper_nodes(static_cast<std::size_t>(solver_threads), 0);
+    std::vector<std::int64_t> helper_searches_left(static_cast<std::size_t>(solver_threads), 0);
     if (solver_threads > 1)
         shared.start_helpers = [&] {
             for (int id = 1; id < solver_threads; ++id) {
                 try {
-                    helpers.emplace_back([&shared, &position, &helper_nodes, id] {
+                    helpers.emplace_back([&shared, &position, &helper_nodes, &helper_searches_left, id] {
                         const HelperNearTable near_table;
                         Thread helper{&shared, id};
                         helper.near_table = near_table.get();
                         search_root<true>(helper, position);
                         helper_nodes[static_cast<std::size_t>(id)] = helper.nodes;
+                        helper_searches_left[static_cast<std::size_t>(id)] = helper.searches_left;
                     });
                 } catch (const std::system_error &) {
                     break;  // the system gives no more threads: the solve goes on with those it has
@@ -580,8 +639,10 @@ int solve(const P &position, Goal goal) {
 #if ZEL_SOLVER_THREADS
     for (std::thread &helper : helpers) helper.join();
     for (const std::int64_t n : helper_nodes) all_nodes += n;
+    for (const std::int64_t n : helper_searches_left) searches_left += n;
 #endif
     nodes += all_nodes;
+    searches_left += caller.searches_left;
     stopped = shared.finisher.load() < 0;
     return stopped ? 0 : shared.value;
 }
