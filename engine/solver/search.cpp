@@ -54,7 +54,7 @@ private:
     int cells_, moves_;
     Goal goal_;
     Stage stage_ = Stage::DONE;
-    int lowest_, highest_;
+    int lowest_ = 0, highest_ = 0;
     int probe_ = 0, value_ = 0;
     bool first_ = true;
     // Whether the last probe asked who wins and found a win sooner than
@@ -134,6 +134,28 @@ const Table *table_for(const Thread &self, int empty_cells) {
     return nullptr;
 }
 
+// Only the main table is shared by the threads: each has its near table
+// to itself, which it probes and stores into without the versions.
+template <bool Shared, class Word>
+Known probe_own(const Table *t, Word key) {
+    if (!t) return NOTHING_KNOWN;
+    return Shared && t == &table ? probe<true>(*t, key) : probe<false>(*t, key);
+}
+template <bool Shared, class Word>
+void store_lower_own(const Table *t, Word key, int empty_cells, int lower, int best_column) {
+    if (Shared && t == &table)
+        store_lower<true>(*t, key, empty_cells, lower, best_column);
+    else if (t)
+        store_lower<false>(*t, key, empty_cells, lower, best_column);
+}
+template <bool Shared, class Word>
+void store_upper_own(const Table *t, Word key, int empty_cells, int upper) {
+    if (Shared && t == &table)
+        store_upper<true>(*t, key, empty_cells, upper);
+    else if (t)
+        store_upper<false>(*t, key, empty_cells, upper);
+}
+
 // The search window, narrowed by bounds on the value. Each call says
 // whether the window closed; the bound is then the value to return.
 struct Window {
@@ -211,6 +233,41 @@ void look_for_settled_ancestor(Thread &self) {
         if (known.upper <= ancestor.alpha || known.lower >= ancestor.beta) self.abandon_to = level;
     }
 }
+
+// What a thread does once every clock read's nodes.
+template <bool Shared, class Word>
+void now_and_then(Thread &self) {
+    if (self.id == 0) poll(self);
+    if (Shared && self.nodes % (ANCESTORS_CHECKED_EVERY * NODES_PER_CLOCK_READ) == 0)
+        look_for_settled_ancestor<Word>(self);
+}
+
+// A node of many empty cells that a thread searches with others: marked as
+// being searched, and one of the thread's ancestors for as long as it
+// lives.
+class MarkedNode {
+public:
+    template <class Word>
+    MarkedNode(Thread &self, Word key, int alpha, int beta) : self_(self), mark_(key), level_(self.ancestor_count) {
+        self.ancestors[self.ancestor_count++] = Thread::Ancestor{key, alpha, beta};
+    }
+    ~MarkedNode() { --self_.ancestor_count; }
+    MarkedNode(const MarkedNode &) = delete;
+    MarkedNode &operator=(const MarkedNode &) = delete;
+    // Whether the thread left the node's search because another thread
+    // settled it (and not for a stop), which ends the leaving here.
+    bool settled_elsewhere() {
+        if (self_.abandon_to != level_) return false;
+        self_.abandon_to = -1;
+        ++self_.searches_left;
+        return true;
+    }
+
+private:
+    Thread &self_;
+    SearchingMark mark_;
+    int level_;
+};
 
 // Starts reading the entries of the candidates' positions into the cache,
 // and keeps their keys, by column.
@@ -323,19 +380,12 @@ template <bool Shared, class P, class Word>
 // alone pays for neither.
 template <bool Shared, class P, class Word>
 int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_threats) {
-    if (++self.nodes % NODES_PER_CLOCK_READ == 0) {
-        if (self.id == 0) poll(self);
-        if (Shared && self.nodes % (ANCESTORS_CHECKED_EVERY * NODES_PER_CLOCK_READ) == 0)
-            look_for_settled_ancestor<Word>(self);
-    }
+    if (++self.nodes % NODES_PER_CLOCK_READ == 0) now_and_then<Shared, Word>(self);
     if (self.stopping()) return 0;
 
     const int width = shape<Word>.width;
     const int empty_cells = shape<Word>.cells - position.moves;
     const Table *const own_table = table_for(self, empty_cells);
-    // Only the main table is shared by the threads: each has its near
-    // table to itself.
-    const bool shared_table = Shared && own_table == &table;
     // The node's entry and its children's are on their way while the moves
     // are worked out: a probe that waits for memory costs more than the
     // rest of a node. Where the children's are in main memory, they are also
@@ -367,9 +417,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
         return -negamax<Shared>(self, child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
-    Known known = !own_table     ? NOTHING_KNOWN
-                  : shared_table ? probe<true>(*own_table, key)
-                                 : probe<false>(*own_table, key);
+    Known known = probe_own<Shared>(own_table, key);
     // The book's value is exact: both bounds (book.h).
     if (position.moves <= book_depth) known = book_bounds(position, known);
     if (window.at_most(known.upper)) return window.beta;
@@ -382,10 +430,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     order_moves(position, candidates, order);
     order.bring_first(as_keyed(known.best_column));
     const auto refuted_by = [&](int value, int column) {
-        if (shared_table)
-            store_lower<true>(*own_table, key, empty_cells, value, as_keyed(column));
-        else if (own_table)
-            store_lower<false>(*own_table, key, empty_cells, value, as_keyed(column));
+        store_lower_own<Shared>(own_table, key, empty_cells, value, as_keyed(column));
         return value;
     };
 
@@ -398,34 +443,20 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
             return refuted_by(known_children.refuting_value, order.moves[known_children.refuting].column);
     }
     const bool defer = Shared && empty_cells >= DEFER_FROM;
-    std::optional<SearchingMark> mark;
-    const int level = self.ancestor_count;
-    if (defer) {
-        mark.emplace(key);
-        self.ancestors[self.ancestor_count++] = Thread::Ancestor{key, window.alpha, window.beta};
-    }
+    std::optional<MarkedNode> marked;
+    if (defer) marked.emplace(self, key, window.alpha, window.beta);
     const MovesSearched searched =
         search_moves<Shared>(self, position, order, known_children, child_keys, window, defer);
-    if (defer) --self.ancestor_count;
     if (self.stopping()) {
-        // Another thread's bound settles this node: it is the value to
-        // return, and already in the table.
-        if (Shared && self.abandon_to == level && defer) {
-            self.abandon_to = -1;
-            ++self.searches_left;
-            const Known settled = probe<true>(table, key);
-            if (settled.lower >= window.beta) return settled.lower;
-            if (settled.upper <= window.alpha) return settled.upper;
-            // Forgotten meanwhile (replaced): searched again.
-            return negamax<Shared>(self, position, alpha, beta, opponent_threats);
-        }
-        return 0;  // nothing found after a stop goes into the table
+        if (!marked || !marked->settled_elsewhere()) return 0;  // nothing found after a stop goes into the table
+        marked.reset();  // another thread's bound, in the table, settles the node
+        const Known settled = probe<true>(table, key);
+        if (settled.lower >= window.beta) return settled.lower;
+        if (settled.upper <= window.alpha) return settled.upper;
+        return negamax<Shared>(self, position, alpha, beta, opponent_threats);  // forgotten meanwhile
     }
     if (searched.refuting >= 0) return refuted_by(searched.value, order.moves[searched.refuting].column);
-    if (shared_table)
-        store_upper<true>(*own_table, key, empty_cells, searched.value);
-    else if (own_table)
-        store_upper<false>(*own_table, key, empty_cells, searched.value);
+    store_upper_own<Shared>(own_table, key, empty_cells, searched.value);
     return searched.value;
 }
 
