@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,23 +20,73 @@
 namespace zel::solver {
 
 std::int64_t nodes;
+std::int64_t searches_left;
 bool stopped;
 int solver_threads = 1;
 std::int64_t helpers_after_nodes = 512 * NODES_PER_CLOCK_READ;
 
 namespace {
 
-// What the threads of one solve share: the word to stop, and the value of
-// the first to finish (any thread's is the position's).
+// The root's probes, in the order one thread would ask them: null windows
+// that narrow an interval on the value. A copy says which probe comes next
+// and takes its result, so that the threads can go on from wherever the
+// first to finish a probe left the sequence.
+class RootProbes {
+public:
+    // `at_least`: a lower bound on the value known before, which spares the
+    // probes below it.
+    RootProbes(int cells, int moves, bool wins_at_once, Goal goal, int at_least);
+    bool done() const { return stage_ == Stage::DONE; }
+    int value() const { return value_; }
+    // The next probe asks whether the value is above this (a window of it
+    // and one more).
+    int probe() const { return probe_; }
+    void found(int value);
+
+private:
+    enum class Stage { QUICK_WIN, QUICK_LOSS, OUTCOME_WIN, OUTCOME_LOSS, NARROWING, DONE };
+    void end(int value) {
+        stage_ = Stage::DONE;
+        value_ = value;
+    }
+    void after_quick_probes(int last_value);
+    void next_narrowing();
+    bool can_be(int value) const;
+    // The root's first probes ask whether a line is completed by this
+    // piece of the board or sooner, for either side.
+    int soon() const;
+
+    int cells_, moves_;
+    Goal goal_;
+    Stage stage_ = Stage::DONE;
+    int lowest_ = 0, highest_ = 0;
+    int probe_ = 0, value_ = 0;
+    bool first_ = true;
+    // Whether the last probe asked who wins and found a win sooner than
+    // the last piece: the bound it returned is then often the value (on the
+    // empty board it is), which the next probe asks first.
+    bool win_bound_found_ = false;
+};
+
+// What the threads of one solve share. `probe_number` counts the root's
+// probes finished, or is STOPPED: a thread searches while it holds the
+// number its probe started with, and leaves it at once (storing nothing)
+// when another thread has finished that probe, or the solve is over.
 struct Shared {
-    std::atomic<bool> stop{false};
+    static constexpr int STOPPED = -1;
+    std::atomic<int> probe_number{0};
     std::atomic<int> finisher{-1};  // the thread whose value is kept
     int value = 0;
+    // The probes still to ask after `probe_number` of them, under the lock.
+    std::mutex root_lock;
+    RootProbes root;
     // Starts the helpers, from the calling thread's search once it has run
     // long enough to be worth them (empty when there are none to start).
 #if ZEL_SOLVER_THREADS
     std::function<void()> start_helpers;
 #endif
+    explicit Shared(const RootProbes &probes) : root(probes) {}
+    void stop() { probe_number.store(STOPPED); }
 };
 
 // A thread's own state in a solve. Thread 0 is the calling one, the only
@@ -45,15 +96,34 @@ struct Thread {
     Shared *shared;
     int id;
     std::int64_t nodes = 0;
+    std::int64_t searches_left = 0;
+    int probe_number = 0;  // of the probe it searches
+    // Its own: the shared one for the calling thread, another for each
+    // helper, or none when a helper has no memory for one (table.h).
+    const Table *near_table = &solver::near_table;
+    // The nodes of many empty cells on its way down from the root, with
+    // their windows. Another thread may finish one of them first: its bound
+    // then settles the window, and this thread leaves its search there
+    // (abandon_to: the ancestor's index) rather than finish it too.
+    struct Ancestor {
+        Word128 key;
+        int alpha, beta;
+    };
+    Ancestor ancestors[MAX_BOARD_BITS] = {};
+    int ancestor_count = 0;
+    int abandon_to = -1;
 
-    bool stopping() const { return shared->stop.load(std::memory_order_relaxed); }
-    // True when this thread's value is the solve's: it finished first.
-    bool finish(int value) {
+    // Whether the search is to end without a result: the solve is over, or
+    // another thread finished this probe.
+    bool stopping() const {
+        return shared->probe_number.load(std::memory_order_relaxed) != probe_number || abandon_to >= 0;
+    }
+    bool solve_over() const { return shared->probe_number.load(std::memory_order_relaxed) == Shared::STOPPED; }
+    // Keeps the value unless another thread's came first, and ends the solve.
+    void finish(int value) {
         int none = -1;
-        if (!shared->finisher.compare_exchange_strong(none, id)) return false;
-        shared->value = value;
-        shared->stop.store(true);
-        return true;
+        if (shared->finisher.compare_exchange_strong(none, id)) shared->value = value;
+        shared->stop();
     }
 };
 
@@ -63,10 +133,32 @@ struct Thread {
 constexpr int MAIN_TABLE_FROM = 16;
 constexpr int NEAR_TABLE_FROM = 6;
 
-const Table *table_for(int empty_cells) {
+const Table *table_for(const Thread &self, int empty_cells) {
     if (empty_cells >= MAIN_TABLE_FROM) return &table;
-    if (empty_cells >= NEAR_TABLE_FROM) return &near_table;
+    if (empty_cells >= NEAR_TABLE_FROM) return self.near_table;
     return nullptr;
+}
+
+// Only the main table is shared by the threads: each has its near table
+// to itself, which it probes and stores into without the versions.
+template <bool Shared, class Word>
+Known probe_own(const Table *t, Word key) {
+    if (!t) return NOTHING_KNOWN;
+    return Shared && t == &table ? probe<true>(*t, key) : probe<false>(*t, key);
+}
+template <bool Shared, class Word>
+void store_lower_own(const Table *t, Word key, int empty_cells, int lower, int best_column) {
+    if (Shared && t == &table)
+        store_lower<true>(*t, key, empty_cells, lower, best_column);
+    else if (t)
+        store_lower<false>(*t, key, empty_cells, lower, best_column);
+}
+template <bool Shared, class Word>
+void store_upper_own(const Table *t, Word key, int empty_cells, int upper) {
+    if (Shared && t == &table)
+        store_upper<true>(*t, key, empty_cells, upper);
+    else if (t)
+        store_upper<false>(*t, key, empty_cells, upper);
 }
 
 // The search window, narrowed by bounds on the value. Each call says
@@ -91,7 +183,7 @@ void poll(Thread &self) {
 #endif
     if (!poll_callback) return;
     if (poll_due()) poll_callback();
-    if (stop_requested) self.shared->stop.store(true, std::memory_order_relaxed);
+    if (stop_requested) self.shared->stop();
 }
 
 // The positions some thread is searching, each in a slot by its key's
@@ -132,6 +224,54 @@ public:
 
 private:
     std::uint64_t hash_;
+};
+
+// Every this many clock reads, a thread looks whether another has settled
+// one of its ancestors.
+constexpr std::int64_t ANCESTORS_CHECKED_EVERY = 4;
+
+template <class Word>
+void look_for_settled_ancestor(Thread &self) {
+    for (int level = 0; level < self.ancestor_count && self.abandon_to < 0; ++level) {
+        const Thread::Ancestor &ancestor = self.ancestors[level];
+        const Known known = probe<true>(table, static_cast<Word>(ancestor.key));
+        if (known.upper <= ancestor.alpha || known.lower >= ancestor.beta) self.abandon_to = level;
+    }
+}
+
+// What a thread does once every clock read's nodes.
+template <bool Shared, class Word>
+void now_and_then(Thread &self) {
+    if (self.id == 0) poll(self);
+    if (Shared && self.nodes % (ANCESTORS_CHECKED_EVERY * NODES_PER_CLOCK_READ) == 0)
+        look_for_settled_ancestor<Word>(self);
+}
+
+// A node of many empty cells that a thread searches with others: marked as
+// being searched, and one of the thread's ancestors for as long as it
+// lives.
+class MarkedNode {
+public:
+    template <class Word>
+    MarkedNode(Thread &self, Word key, int alpha, int beta) : self_(self), mark_(key), level_(self.ancestor_count) {
+        self.ancestors[self.ancestor_count++] = Thread::Ancestor{key, alpha, beta};
+    }
+    ~MarkedNode() { --self_.ancestor_count; }
+    MarkedNode(const MarkedNode &) = delete;
+    MarkedNode &operator=(const MarkedNode &) = delete;
+    // Whether the thread left the node's search because another thread
+    // settled it (and not for a stop), which ends the leaving here.
+    bool settled_elsewhere() {
+        if (self_.abandon_to != level_) return false;
+        self_.abandon_to = -1;
+        ++self_.searches_left;
+        return true;
+    }
+
+private:
+    Thread &self_;
+    SearchingMark mark_;
+    int level_;
 };
 
 // Starts reading the entries of the candidates' positions into the cache,
@@ -244,12 +384,12 @@ template <bool Shared, class P, class Word>
 // alone pays for neither.
 template <bool Shared, class P, class Word>
 int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_threats) {
-    if (++self.nodes % NODES_PER_CLOCK_READ == 0 && self.id == 0) poll(self);
+    if (++self.nodes % NODES_PER_CLOCK_READ == 0) now_and_then<Shared, Word>(self);
     if (self.stopping()) return 0;
 
     const int width = shape<Word>.width;
     const int empty_cells = shape<Word>.cells - position.moves;
-    const Table *const own_table = table_for(empty_cells);
+    const Table *const own_table = table_for(self, empty_cells);
     // The node's entry and its children's are on their way while the moves
     // are worked out: a probe that waits for memory costs more than the
     // rest of a node. Where the children's are in main memory, they are
@@ -260,7 +400,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     // known to search its moves: most nodes are settled before, or by their
     // own entry, and working out the keys costs more than a wait for the
     // cache. A forced move's child fetches its own entry first thing.
-    const Table *const children_table = table_for(empty_cells - 1);
+    const Table *const children_table = table_for(self, empty_cells - 1);
     const bool children_in_main_table = children_table == &table;
     const Word key = position.key();
     if (own_table) prefetch(*own_table, key);
@@ -284,7 +424,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
         return -negamax<Shared>(self, child, -window.beta, -window.alpha, child.opponent_winning_cells());
     }
 
-    Known known = own_table ? probe<Shared>(*own_table, key) : NOTHING_KNOWN;
+    Known known = probe_own<Shared>(own_table, key);
     // The book's value is exact: both bounds (book.h).
     if (position.moves <= book_depth) known = book_bounds(position, known);
     if (window.at_most(known.upper)) return window.beta;
@@ -299,7 +439,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     order_moves(position, candidates, order);
     order.bring_first(as_keyed(known.best_column));
     const auto refuted_by = [&](int value, int column) {
-        if (own_table) store_lower<Shared>(*own_table, key, empty_cells, value, as_keyed(column));
+        store_lower_own<Shared>(own_table, key, empty_cells, value, as_keyed(column));
         return value;
     };
 
@@ -312,13 +452,20 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
             return refuted_by(known_children.refuting_value, order.moves[known_children.refuting].column);
     }
     const bool defer = Shared && empty_cells >= DEFER_FROM;
-    std::optional<SearchingMark> mark;
-    if (defer) mark.emplace(key);
+    std::optional<MarkedNode> marked;
+    if (defer) marked.emplace(self, key, window.alpha, window.beta);
     const MovesSearched searched =
         search_moves<Shared>(self, position, order, known_children, child_keys, window, defer);
-    if (self.stopping()) return 0;  // nothing found after a stop goes into the table
+    if (self.stopping()) {
+        if (!marked || !marked->settled_elsewhere()) return 0;  // nothing found after a stop goes into the table
+        marked.reset();  // another thread's bound, in the table, settles the node
+        const Known settled = probe<true>(table, key);
+        if (settled.lower >= window.beta) return settled.lower;
+        if (settled.upper <= window.alpha) return settled.upper;
+        return negamax<Shared>(self, position, alpha, beta, opponent_threats);  // forgotten meanwhile
+    }
     if (searched.refuting >= 0) return refuted_by(searched.value, order.moves[searched.refuting].column);
-    if (own_table) store_upper<Shared>(*own_table, key, empty_cells, searched.value);
+    store_upper_own<Shared>(own_table, key, empty_cells, searched.value);
     return searched.value;
 }
 
@@ -337,106 +484,192 @@ inline bool value_can_be(int value, int cells, int moves) {
     return (k - moves) % 2 == (value > 0 ? 1 : 0);
 }
 
-// The root search of one thread.
-template <bool Shared, class P>
-int search_root(Thread &self, const P &position, Goal goal, int at_least) {
-    using Word = typename P::WordType;
-    const int cells = shape<Word>.cells;
-    const int moves = position.moves;
-    if (position.can_win_at_once()) return cells - moves;
+RootProbes::RootProbes(int cells, int moves, bool wins_at_once, Goal goal, int at_least)
+    : cells_(cells), moves_(moves), goal_(goal) {
+    if (wins_at_once) {
+        end(cells - moves);
+        return;
+    }
     // The value lies between a loss to the opponent's next piece and a win
     // with this side's second piece from now, and is at least `at_least`.
-    int lowest = std::max(-(cells - moves - 1), at_least), highest = cells - moves - 2;
-    if (highest < lowest) highest = lowest;
+    lowest_ = std::max(-(cells - moves - 1), at_least);
+    highest_ = std::max(lowest_, cells - moves - 2);
     // First, whether the game ends soon, either way: a search for a win (or
     // a loss) within a few plies prunes every longer line at once, so it
     // costs little, while the probe at 0 would search slow wins as well.
     // The interval stays as it was when neither comes soon: the probes then
     // go where they would have gone, and find these bounds in the table.
-    if (cells - moves > QUICK_PLIES + 2) {
-        const int soon = cells + 1 - moves - QUICK_PLIES;  // a line completed at that ply
-        const Word threats = position.opponent_winning_cells();
-        int value = lowest < soon ? negamax<Shared>(self, position, soon - 1, soon, threats) : lowest;
-        if (self.stopping()) return 0;
-        if (value >= soon) {
-            lowest = value;
-        } else if (lowest <= -soon) {
-            value = negamax<Shared>(self, position, -soon, -soon + 1, threats);
-            if (self.stopping()) return 0;
-            if (value <= -soon) highest = value;
+    if (cells - moves > QUICK_PLIES + 2 && lowest_ < soon()) {
+        stage_ = Stage::QUICK_WIN;
+        probe_ = soon() - 1;
+    } else if (cells - moves > QUICK_PLIES + 2) {
+        after_quick_probes(lowest_);  // a win that soon is known already
+    } else {
+        after_quick_probes(0);
+    }
+}
+
+bool RootProbes::can_be(int value) const { return value_can_be(value, cells_, moves_); }
+
+int RootProbes::soon() const { return cells_ + 1 - moves_ - QUICK_PLIES; }
+
+void RootProbes::found(int value) {
+    switch (stage_) {
+        case Stage::QUICK_WIN:
+            if (value > probe_) {
+                lowest_ = value;
+                after_quick_probes(value);
+            } else if (lowest_ <= -soon()) {
+                stage_ = Stage::QUICK_LOSS;
+                probe_ = -soon();
+            } else {
+                after_quick_probes(value);  // a loss that soon is ruled out already
+            }
+            return;
+        case Stage::QUICK_LOSS:
+            if (value <= probe_) highest_ = value;
+            after_quick_probes(value);
+            return;
+        case Stage::OUTCOME_WIN:
+            if (value > 0) {
+                end(value);
+            } else {
+                stage_ = Stage::OUTCOME_LOSS;
+                probe_ = -1;
+            }
+            return;
+        case Stage::OUTCOME_LOSS:
+            end(value);
+            return;
+        case Stage::NARROWING:
+            win_bound_found_ = win_bound_found_ && value > 1;
+            if (value <= probe_)
+                highest_ = value;
+            else
+                lowest_ = value;
+            next_narrowing();
+            return;
+        case Stage::DONE:
+            return;
+    }
+}
+
+void RootProbes::after_quick_probes(int last_value) {
+    if (goal_ == Goal::OUTCOME) {
+        if (lowest_ > 0 || highest_ < 0) {
+            end(lowest_ > 0 ? lowest_ : last_value);
+        } else if (lowest_ >= highest_) {
+            end(lowest_);
+        } else {
+            // Two null windows: whether the side to move wins, and if not,
+            // whether it loses (4 to 10 % fewer nodes than the one window
+            // (-1, 1), which holds 0 alone, on the benchmark's medium and
+            // hard classes).
+            stage_ = Stage::OUTCOME_WIN;
+            probe_ = 0;
         }
-        if (goal == Goal::OUTCOME && lowest > 0) return lowest;
-        if (goal == Goal::OUTCOME && highest < 0) return highest;
+        return;
     }
-    // Two null windows: whether the side to move wins, and if not, whether
-    // it loses (4 to 10 % fewer nodes than the one window (-1, 1), which
-    // holds 0 alone, on the benchmark's medium and hard classes).
-    if (goal == Goal::OUTCOME) {
-        if (lowest >= highest) return lowest;
-        const int value = negamax<Shared>(self, position, 0, 1, position.opponent_winning_cells());
-        if (value > 0 || self.stopping()) return value;
-        return negamax<Shared>(self, position, -1, 0, position.opponent_winning_cells());
+    stage_ = Stage::NARROWING;
+    next_narrowing();
+}
+
+// Null windows narrow the interval. Only some values can be the position's:
+// a win of the side to move comes with one of its own pieces, a loss with
+// one of the opponent's, so every other value on each side of 0 is out. The
+// interval's ends move onto values that can be, which spares the probes
+// between them.
+void RootProbes::next_narrowing() {
+    if (lowest_ < highest_) {
+        while (!can_be(lowest_)) ++lowest_;
+        while (!can_be(highest_)) --highest_;
     }
-    // Null windows narrow the interval. Only some values can be the
-    // position's: a win of the side to move comes with one of its own
-    // pieces, a loss with one of the opponent's, so every other value on
-    // each side of 0 is out. The interval's ends move onto values that can
-    // be, which spares the probes between them.
-    const auto can_be = [&](int value) { return value_can_be(value, cells, moves); };
-    bool first = true;
-    // Whether the last probe asked who wins and found a win sooner than
-    // the last piece: the bound it returned is then often the value (on the
-    // empty board it is), which the next probe asks first.
-    bool win_bound_found = false;
-    while (lowest < highest) {
-        while (!can_be(lowest)) ++lowest;
-        while (!can_be(highest)) --highest;
-        if (lowest >= highest) break;
-        // The first probe asks who wins. Then halving, except that a probe
-        // on one side of 0 goes at least half way out to that side's end
-        // of the interval: it asks whether the game is lost or won soon,
-        // which is quick to answer (fewer nodes, measured).
-        int probe_value = lowest + (highest - lowest) / 2;
-        if (first && lowest < 0 && highest > 0)
-            probe_value = 0;
-        else if (probe_value <= 0 && lowest / 2 < probe_value)
-            probe_value = lowest / 2;
-        else if (probe_value >= 0 && highest / 2 > probe_value)
-            probe_value = highest / 2;
-        if (win_bound_found) probe_value = lowest;
-        win_bound_found = first && probe_value == 0;
-        first = false;
-        // Is the value above probe_value?
+    if (lowest_ >= highest_) {
+        end(lowest_);
+        return;
+    }
+    // The first probe asks who wins. Then halving, except that a probe on
+    // one side of 0 goes at least half way out to that side's end of the
+    // interval: it asks whether the game is lost or won soon, which is quick
+    // to answer (fewer nodes, measured).
+    int probe_value = lowest_ + (highest_ - lowest_) / 2;
+    if (first_ && lowest_ < 0 && highest_ > 0)
+        probe_value = 0;
+    else if (probe_value <= 0 && lowest_ / 2 < probe_value)
+        probe_value = lowest_ / 2;
+    else if (probe_value >= 0 && highest_ / 2 > probe_value)
+        probe_value = highest_ / 2;
+    if (win_bound_found_) probe_value = lowest_;
+    win_bound_found_ = first_ && probe_value == 0;
+    first_ = false;
+    probe_ = probe_value;
+}
+
+template <class P>
+RootProbes root_probes(const P &position, Goal goal, int at_least) {
+    return RootProbes(shape<typename P::WordType>.cells, position.moves, position.can_win_at_once(), goal, at_least);
+}
+
+// The root search of one thread: the probes from where the threads have
+// got to, each searched until it or another thread finishes it, until the
+// value is found (the thread then ends the solve) or the solve is over.
+template <bool Shared, class P>
+void search_root(Thread &self, const P &position) {
+    // One thread alone needs no lock; with threads, the probes as they
+    // stand and the number of the next.
+    const auto probes_now = [&self] {
+        if constexpr (Shared) {
+            const std::lock_guard lock(self.shared->root_lock);
+            self.probe_number = self.shared->probe_number.load();
+            return self.shared->root;
+        }
+        return self.shared->root;
+    };
+    RootProbes probes = probes_now();
+    while (!self.solve_over()) {
+        if (probes.done()) {
+            self.finish(probes.value());
+            return;
+        }
         const int value =
-            negamax<Shared>(self, position, probe_value, probe_value + 1, position.opponent_winning_cells());
-        if (self.stopping()) return 0;
-        win_bound_found = win_bound_found && value > 1;
-        if (value <= probe_value)
-            highest = value;
-        else
-            lowest = value;
+            negamax<Shared>(self, position, probes.probe(), probes.probe() + 1, position.opponent_winning_cells());
+        // Stopping, the solve is over or another thread finished the probe
+        // first.
+        if (self.stopping()) {
+            if (!self.solve_over()) ++self.searches_left;
+        } else {
+            probes.found(value);
+            if constexpr (Shared) {
+                const std::lock_guard lock(self.shared->root_lock);
+                int number = self.probe_number;
+                if (self.shared->probe_number.compare_exchange_strong(number, number + 1)) self.shared->root = probes;
+            }
+        }
+        if constexpr (Shared) probes = probes_now();
     }
-    return lowest;
 }
 
 }  // namespace
 
 template <class P>
 int solve(const P &position, Goal goal, int at_least) {
-    Shared shared;
+    Shared shared(root_probes(position, goal, at_least));
     Thread caller{&shared, 0};
 #if ZEL_SOLVER_THREADS
     std::vector<std::thread> helpers;
     std::vector<std::int64_t> helper_nodes(static_cast<std::size_t>(solver_threads), 0);
+    std::vector<std::int64_t> helper_searches_left(static_cast<std::size_t>(solver_threads), 0);
     if (solver_threads > 1)
         shared.start_helpers = [&] {
             for (int id = 1; id < solver_threads; ++id) {
                 try {
-                    helpers.emplace_back([&shared, &position, &helper_nodes, goal, at_least, id] {
+                    helpers.emplace_back([&shared, &position, &helper_nodes, &helper_searches_left, id] {
+                        const HelperNearTable near_table;
                         Thread helper{&shared, id};
-                        const int value = search_root<true>(helper, position, goal, at_least);
-                        if (!helper.stopping()) helper.finish(value);
+                        helper.near_table = near_table.get();
+                        search_root<true>(helper, position);
                         helper_nodes[static_cast<std::size_t>(id)] = helper.nodes;
+                        helper_searches_left[static_cast<std::size_t>(id)] = helper.searches_left;
                     });
                 } catch (const std::system_error &) {
                     break;  // the system gives no more threads: the solve goes on with those it has
@@ -444,16 +677,19 @@ int solve(const P &position, Goal goal, int at_least) {
             }
         };
 #endif
-    const int value = solver_threads > 1 ? search_root<true>(caller, position, goal, at_least)
-                                         : search_root<false>(caller, position, goal, at_least);
-    if (!caller.stopping()) caller.finish(value);
-    shared.stop.store(true);
+    if (solver_threads > 1)
+        search_root<true>(caller, position);
+    else
+        search_root<false>(caller, position);
+    shared.stop();
     std::int64_t all_nodes = caller.nodes;
 #if ZEL_SOLVER_THREADS
     for (std::thread &helper : helpers) helper.join();
     for (const std::int64_t n : helper_nodes) all_nodes += n;
+    for (const std::int64_t n : helper_searches_left) searches_left += n;
 #endif
     nodes += all_nodes;
+    searches_left += caller.searches_left;
     stopped = shared.finisher.load() < 0;
     return stopped ? 0 : shared.value;
 }

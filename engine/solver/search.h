@@ -21,6 +21,10 @@ inline int completing_piece(int value, int cells) { return value > 0 ? cells + 1
 
 // Nodes searched since the counter was last cleared, by every thread.
 extern std::int64_t nodes;
+// Searches that a thread left as soon as another thread had finished
+// them (a probe of the root or a node of many empty cells), by every
+// solve: a thread that went on would find what the table already holds.
+extern std::int64_t searches_left;
 // Whether the last solve ended without its value: the poll callback
 // stopped it first.
 extern bool stopped;

@@ -17,13 +17,14 @@ std::int64_t table_megabytes = 64;
 
 namespace {
 
-// Where buckets start: on a huge page where the system has them (see
-// prepare_table), else on a cache line, so that each lies within one.
+// Buckets start on a cache line, so that each lies within one; the main
+// table's on a huge page where the system has them (see prepare_table).
+constexpr std::int64_t CACHE_LINE = 64;
 #ifdef MADV_HUGEPAGE
 constexpr std::int64_t HUGE_PAGE = std::int64_t{1} << 21;
 constexpr std::int64_t TABLE_ALIGNMENT = HUGE_PAGE;
 #else
-constexpr std::int64_t TABLE_ALIGNMENT = 64;
+constexpr std::int64_t TABLE_ALIGNMENT = CACHE_LINE;
 #endif
 
 // The near table's size, at most a quarter of the memory setting: small
@@ -31,6 +32,10 @@ constexpr std::int64_t TABLE_ALIGNMENT = 64;
 // one in main memory (measured: 17 ns against 130 ns, on 7 x 6 the fastest
 // of 1 to 8 MB).
 constexpr std::int64_t NEAR_TABLE_BYTES = std::int64_t{4} << 20;
+// A helper's own: those of 14 helpers and the shared one still fit in a
+// processor cache of 32 MB (on 15 threads, 1 MB was as fast as 512 kB and
+// 2 MB, and 4 MB each much slower).
+constexpr std::int64_t HELPER_NEAR_TABLE_BYTES = std::int64_t{1} << 20;
 
 // From `block` to the next multiple of `boundary`, a power of two.
 std::int64_t bytes_to_boundary(const void *block, std::int64_t boundary) {
@@ -79,10 +84,26 @@ void prepare_table(int width, int height, int num, std::int64_t bucket_bytes) {
     // Right after the main table's last bucket, so aligned as its buckets are.
     near_table.buckets = static_cast<char *>(table.buckets) + table.bucket_count * bucket_bytes;
     near_table.bucket_count = near_buckets;
+    table.bucket_bytes = near_table.bucket_bytes = bucket_bytes;
     table.width = width;
     table.height = height;
     table.num = num;
 }
+
+HelperNearTable::HelperNearTable() {
+    const std::int64_t bytes = std::min(HELPER_NEAR_TABLE_BYTES, near_table.bucket_count * near_table.bucket_bytes);
+    if (bytes <= 0) return;
+    // Zeroed: no bound (table.h).
+    void *block = std::calloc(static_cast<std::size_t>(bytes + CACHE_LINE), 1);
+    if (!block) return;
+    own_ = near_table;  // the shape and the size of a bucket
+    own_.block = block;
+    own_.buckets = static_cast<char *>(block) + bytes_to_boundary(block, CACHE_LINE);
+    own_.bytes = bytes;
+    own_.bucket_count = bytes / near_table.bucket_bytes;
+}
+
+HelperNearTable::~HelperNearTable() { std::free(own_.block); }
 
 void release_table() {
     std::free(table.block);

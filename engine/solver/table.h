@@ -72,6 +72,7 @@ struct Table {
     void *buckets = nullptr;  // within it, aligned
     std::int64_t bucket_count = 0;
     std::int64_t bytes = 0;
+    std::int64_t bucket_bytes = 0;
     int width = 0, height = 0, num = 0;  // the shape the entries are for
 };
 // The memory setting is one block: most of it the main table, and the rest,
@@ -85,6 +86,24 @@ extern std::int64_t table_megabytes;
 // the memory setting, and cleared when they held another shape.
 void prepare_table(int width, int height, int num, std::int64_t bucket_bytes);
 void release_table();
+
+// A helper thread's own near table, for one solve. Only the main table is
+// shared: a near table that every thread wrote to would have its cache
+// lines taken from one processor to another at almost every node, which
+// cost more than what the threads learn from each other down there
+// (measured on 7 x 6). At most the size of the shared near table, and none
+// (`get` null) when the memory for it is lacking.
+class HelperNearTable {
+public:
+    HelperNearTable();
+    ~HelperNearTable();
+    HelperNearTable(const HelperNearTable &) = delete;
+    HelperNearTable &operator=(const HelperNearTable &) = delete;
+    const Table *get() const { return own_.buckets ? &own_ : nullptr; }
+
+private:
+    Table own_;
+};
 
 template <class Word>
 inline std::uint64_t mix(Word key) {

@@ -413,6 +413,9 @@ TEST_F(Solver, ThreadsFindTheSameValues) {
         {7, 6, 4, 6, 14, false}, {7, 6, 4, 4, 20, true},  {6, 5, 4, 4, 8, true},
         {8, 4, 4, 3, 12, true},  {9, 7, 4, 4, 26, false}, {6, 10, 5, 3, 26, false},
     };
+    // A thread leaves a probe or a node as soon as another has finished it:
+    // the values must not change when that happens.
+    const std::int64_t searches_left_before = zel::solver::searches_left;
     std::mt19937 random(20261220);
     for (const Case &c : cases) {
         for (int o = 0; o < c.openings; ++o) {
@@ -446,6 +449,7 @@ TEST_F(Solver, ThreadsFindTheSameValues) {
             }
         }
     }
+    EXPECT_GT(zel::solver::searches_left, searches_left_before);
 }
 
 TEST_F(Solver, TheTableServesLaterGamesOfTheShape) {
