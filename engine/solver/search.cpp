@@ -382,6 +382,17 @@ template <bool Shared, class P, class Word>
 // `Shared`: whether other threads search beside this one, which takes the
 // table's versions and the marks of positions being searched; one thread
 // alone pays for neither.
+//
+// The node's entry and its children's are on their way while the moves are
+// worked out: a probe that waits for memory costs more than the rest of a
+// node. Where the children's are in main memory, they are fetched at once,
+// beside the node's own, and also read before any child is searched, for a
+// refutation the table already knows (in the cache, those reads cost more
+// than they save; measured on 7 x 6). Where they are in the cache, they are
+// fetched only once the node is known to search its moves: most nodes are
+// settled before, or by their own entry, and working out the keys costs
+// more than a wait for the cache. A forced move's child fetches its own
+// entry first thing.
 template <bool Shared, class P, class Word>
 int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_threats) {
     if (++self.nodes % NODES_PER_CLOCK_READ == 0) now_and_then<Shared, Word>(self);
@@ -390,16 +401,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     const int width = shape<Word>.width;
     const int empty_cells = shape<Word>.cells - position.moves;
     const Table *const own_table = table_for(self, empty_cells);
-    // The node's entry and its children's are on their way while the moves
-    // are worked out: a probe that waits for memory costs more than the
-    // rest of a node. Where the children's are in main memory, they are
-    // fetched at once, beside the node's own, and also read before any
-    // child is searched, for a refutation the table already knows (in the
-    // cache, those reads cost more than they save; measured on 7 x 6).
-    // Where they are in the cache, they are fetched only once the node is
-    // known to search its moves: most nodes are settled before, or by their
-    // own entry, and working out the keys costs more than a wait for the
-    // cache. A forced move's child fetches its own entry first thing.
+    // On their way while the moves are worked out (above).
     const Table *const children_table = table_for(self, empty_cells - 1);
     const bool children_in_main_table = children_table == &table;
     const Word key = position.key();
