@@ -4,9 +4,11 @@
 # solve by the number of pieces on the board. Random games from the
 # referee's `random` players; every position before the last move of each.
 #
-#   bench/book_columns.sh GAMES FROM_PLY TO_PLY [BOOK] [BUILD]
+#   [THREADS=N] bench/book_columns.sh GAMES FROM_PLY TO_PLY [BOOK] [BUILD]
 #
-# (defaults: books/7x6.book, build). Positions deeper than the book take a
+# (THREADS: the solver's threads, default 1; zel-solve's own default is
+# every processor.)
+# BOOK and BUILD default to books/7x6.book and build. Positions deeper than the book take a
 # search each: keep GAMES small for those plies.
 set -euo pipefail
 games=$1 from=$2 to=$3 book=${4:-books/7x6.book} build=${5:-build}
@@ -18,7 +20,7 @@ sed -n 's/.*"moves":"\([1-7]*\)".*/\1/p' "$work/games.jsonl" |
   >"$work/positions"
 # A first solve allocates the table, which no position should pay for: the
 # position after 4444 (beyond no book of depth 4 or more) is solved first and left out.
-{ echo 4444; cat "$work/positions"; } | "$build/zel-solve" --columns --time --memory 256 --book "$book" | tail -n +2 >"$work/solved"
+{ echo 4444; cat "$work/positions"; } | "$build/zel-solve" --columns --time --threads "${THREADS:-1}" --memory 256 --book "$book" | tail -n +2 >"$work/solved"
 # The moves, the 7 values, the microseconds and the nodes: by pieces, sorted by time.
 awk '{ print (($0 ~ /^ /) ? 0 : length($1)), $(NF - 1) / 1000 }' "$work/solved" | sort -k1,1n -k2,2g |
   awk 'function report() { if (m) printf "%2d pieces: %5d positions, median %9.2f ms, worst %9.2f ms\n", ply, m, t[int((m + 1) / 2)], t[m] }
