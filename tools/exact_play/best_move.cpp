@@ -45,12 +45,6 @@ int game_width() {
     return width;
 }
 
-bool solver_takes_board() {
-    int width = 0, height = 0;
-    zel_game_shape(&width, &height, nullptr);
-    return width * (height + 1) <= ZEL_SOLVER_MAX_BOARD_BITS;
-}
-
 // The engine's game of the board as it stands, set up afresh (the solver's
 // table stays): the pieces of each column from the bottom up, which changes
 // nothing of an open game, then `player`'s piece in `column` when it is one.
@@ -218,6 +212,12 @@ int value_level_by_level(int player, int level, std::vector<int> &values) {
 }
 
 }  // namespace
+
+bool solver_takes_board() {
+    int width = 0, height = 0;
+    zel_game_shape(&width, &height, nullptr);
+    return width * (height + 1) <= ZEL_SOLVER_MAX_BOARD_BITS;
+}
 
 void stop_engine_after(milliseconds budget) { stop_at(steady::now() + budget); }
 

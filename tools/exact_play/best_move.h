@@ -52,6 +52,10 @@ struct BestValues {
     int level = 0;    // with searched: the level of the values, at least 1
 };
 
+// Whether the solver takes the board of the engine's game (width x
+// (height + 1) bits at most ZEL_SOLVER_MAX_BOARD_BITS); it refuses others.
+bool solver_takes_board();
+
 // The engine's poll set to stop its search or solve once `budget` has
 // passed from now: at its first poll with no budget at all.
 void stop_engine_after(std::chrono::milliseconds budget);
@@ -80,9 +84,10 @@ LevelValues deepest_level(int player, int level, std::chrono::milliseconds budge
 // which is neither won nor full, within `budget` (the search's level 1 may
 // run past it when nothing finished in time; it takes microseconds), split
 // as above. A board too large for the solver, which refuses it at once,
-// leaves the whole budget to the search. The game's position is the same afterwards,
-// though a proof may have set it up afresh (the pieces of each column from
-// the bottom up); the solver's table keeps what the solves learned.
+// leaves the whole budget to the search. The game's position is the same
+// afterwards, though a proof may have set it up afresh (the pieces of each
+// column from the bottom up); the solver's table keeps what the solves
+// learned.
 BestValues best_values(int player, std::chrono::milliseconds budget);
 
 // The one tie rule: the column of the largest value, the `random`-th

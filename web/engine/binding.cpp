@@ -93,12 +93,7 @@ int zelweb_solve_columns(int player, int budget_ms) {
 
 int zelweb_load_book() { return zel_set_book(zelweb_book, static_cast<long long>(zelweb_book_size)); }
 
-int zelweb_solver_takes_board() {
-    if (!game_set_up) return 0;
-    int width, height;
-    zel_game_shape(&width, &height, nullptr);
-    return width * (height + 1) <= ZEL_SOLVER_MAX_BOARD_BITS;
-}
+int zelweb_solver_takes_board() { return game_set_up && exact_play::solver_takes_board(); }
 
 int zelweb_choose_perfect_move(int player, int budget_ms, int random) {
     ran_out = false;
