@@ -124,10 +124,10 @@ ZEL_API int zel_read_value(int value, int *amount); /* amount may be null */
  * thread and helpers, started once a solve has run ten milliseconds or so,
  * that search the same position and share the one table, and end with the
  * solve (each helper also has a table of 1 MB of its own, for positions
- * near the end, on top of zel_set_solver_memory). The values are the same for any number of threads; the poll
- * callback still runs on the calling thread alone, and zel_stop_search
- * ends every thread within a few milliseconds. zel_solver_nodes then
- * counts the nodes of all of them. */
+ * near the end, on top of zel_set_solver_memory). The values are the same
+ * for any number of threads; the poll callback still runs on the calling
+ * thread alone, and zel_stop_search ends every thread within a few
+ * milliseconds. zel_solver_nodes then counts the nodes of all of them. */
 ZEL_API int zel_solve_columns(int player, int *values);
 ZEL_API int zel_solve_position(int player, int *value);
 ZEL_API int zel_solve_outcome(int player, int *outcome);

@@ -1,8 +1,8 @@
 // The best move within a budget that the referee's `perfect` and the page's
 // Perfect share: the book at once, the solve in time, the outcome proved
 // first and kept when the solve is cut short, the search on a board too
-// large to solve, and the one tie rule. The positions are chosen far from their time limits, so
-// that a busy machine gives the same answers.
+// large to solve, and the one tie rule. The positions are chosen far from
+// their time limits, so that a busy machine gives the same answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>

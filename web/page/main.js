@@ -3,9 +3,9 @@
 // board shows the first `at` of them, fewer while you step back. The engine
 // runs in two workers and is asked about every new position: one sets up
 // positions, searches the engine's moves and estimates the hints; the other
-// only solves, and plays Perfect's moves, so that its table of what earlier
-// solves learned outlives the requests a new position cancels. The page never calls the engine
-// directly.
+// only solves, and plays Perfect's moves, so that its table of what
+// earlier solves learned outlives the requests a new position cancels. The
+// page never calls the engine directly.
 
 /* global ZEL_WORKER_SOURCE */
 import { formatAddress, parseAddress } from './address.js';
