@@ -176,24 +176,52 @@ struct Position {
     bool own_line_open() const { return has_line(mine | empty_cells()); }
     bool opponent_line_open() const { return has_line((mine ^ mask) | empty_cells()); }
 
-    // A lower bound on the value for the side to move when exactly one
-    // column has an odd number of empty cells and the move there does not
-    // lose at once (one of `candidates`). After that move every column has
-    // an even number, and the side to move can answer each of the
-    // opponent's moves on top of it, in the same column, to the end of the
-    // board: the opponent then ends with the empty cells in the rows of the
-    // height's parity, the side to move with the others. When the
-    // opponent's share holds no line it never completes one: at least 0,
-    // and 1 when the side to move's share holds a line (completed at the
-    // latest with its last piece, the board's last). NO_BOUND otherwise.
+    // Bounds from answering in the same column. When every column has an
+    // even number of empty cells, the side not to move can answer each move
+    // on top of it, in the same column, to the end of the board: it then
+    // ends with the empty cells in the rows of the height's parity, the
+    // side to move with the others. A column with an odd number has one
+    // cell more, its lowest: the answering side pairs those columns two by
+    // two and answers a move into the lowest cell of one with the lowest
+    // of the other, after which both are even. The side to move then holds
+    // at most its share and all of those lowest cells; when that holds no
+    // line, it never completes one.
     static constexpr int NO_BOUND = -(1 << 20);
+    static constexpr int NO_UPPER_BOUND = 1 << 20;
+
+    // The columns with an odd number of empty cells, by their lowest one.
+    Word odd_columns_lowest() const { return playable() & ~shape<Word>.height_parity_rows; }
+
+    // An upper bound for the side to move when the number of empty cells is
+    // even (so is that of the odd columns): 0 when it cannot complete a
+    // line, -1 when the answering side's share (without the lowest cells of
+    // the odd columns) holds one besides, which it completes at the latest
+    // with the board's last piece. `loss_wanted`: whether -1 is worth
+    // telling from 0, which costs a second line test. NO_UPPER_BOUND
+    // otherwise.
+    int follower_bound(bool loss_wanted) const {
+        const Shape<Word> &s = shape<Word>;
+        const Word odd = odd_columns_lowest();
+        const Word empty = empty_cells();
+        if (has_line(mine | (empty & s.height_parity_rows) | odd)) return NO_UPPER_BOUND;
+        if (!loss_wanted) return 0;
+        return has_line((mine ^ mask) | (empty & ~s.height_parity_rows & ~odd)) ? -1 : 0;
+    }
+
+    // A lower bound for the side to move when the number of empty cells is
+    // odd: a move into the lowest cell of an odd column that does not lose
+    // at once (one of `candidates`) leaves the opponent to move, with an
+    // even number, against those answers. At least 0 when the opponent
+    // then cannot complete a line, and 1 when the side's own share with
+    // that cell holds one. NO_BOUND otherwise.
     int follow_up_bound(Word candidates) const {
         const Shape<Word> &s = shape<Word>;
-        const Word odd = playable() & ~s.height_parity_rows;
-        if (!(odd & candidates) || (odd & (odd - 1))) return NO_BOUND;
+        const Word odd = odd_columns_lowest();
+        const Word move = odd & candidates & (~(odd & candidates) + 1);
+        if (!move) return NO_BOUND;
         const Word empty = empty_cells();
-        if (has_line((mine ^ mask) | (empty & s.height_parity_rows))) return NO_BOUND;
-        return has_line(mine | (empty & ~s.height_parity_rows)) ? 1 : 0;
+        if (has_line((mine ^ mask) | (empty & s.height_parity_rows) | (odd ^ move))) return NO_BOUND;
+        return has_line(mine | (empty & ~s.height_parity_rows & ~(odd ^ move))) ? 1 : 0;
     }
 
     Word own_winning_cells() const { return winning_cells(mine, mask); }

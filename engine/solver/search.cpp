@@ -301,7 +301,11 @@ template <class P, class Word>
     if (window.beta > 0 && !position.own_line_open() && window.at_most(0)) return window.beta;
     if (window.alpha < 0 && !position.opponent_line_open() && window.at_least(0)) return window.alpha;
     // The bound from answering in the same column is 0 or 1.
-    if (window.beta <= 1 && window.at_least(position.follow_up_bound(candidates))) return window.alpha;
+    if (empty_cells % 2) {
+        if (window.beta <= 1 && window.at_least(position.follow_up_bound(candidates))) return window.alpha;
+    } else {
+        if (window.alpha >= -1 && window.at_most(position.follower_bound(window.alpha < 0))) return window.beta;
+    }
     return std::nullopt;
 }
 

@@ -366,12 +366,11 @@ TEST_F(Solver, AStopLeavesValuesUnknownAndTheTableSound) {
             zel_reset_engine();  // an empty table
             zel_set_poll(count_polls, 1);
             TwinGame game(4, 4, 4);
-            game.play(1);
             polls = 0;
             stop_at_poll = stop;
             game_seen_unchanged = true;
             int complete = -1;
-            const std::vector<int> values = solve_columns(1, &complete);
+            const std::vector<int> values = solve_columns(game.mover, &complete);
             EXPECT_EQ(complete, 0) << where;
             EXPECT_EQ(polls, stop) << "the solve ends at the stop, " << where;
             EXPECT_TRUE(game_seen_unchanged) << where;
