@@ -203,7 +203,14 @@ struct Position {
         const Shape<Word> &s = shape<Word>;
         const Word odd = odd_columns_lowest();
         const Word empty = empty_cells();
-        if (has_line(mine | (empty & s.height_parity_rows) | odd)) return NO_UPPER_BOUND;
+        const Word share = mine | (empty & s.height_parity_rows);
+        if (has_line(share | odd)) {
+            // With two odd columns, the side to move has one of their
+            // lowest cells, not both.
+            const Word first = odd & (~odd + 1), second = odd ^ first;
+            if (!second || (second & (second - 1)) || has_line(share | first) || has_line(share | second))
+                return NO_UPPER_BOUND;
+        }
         if (!loss_wanted) return 0;
         return has_line((mine ^ mask) | (empty & ~s.height_parity_rows & ~odd)) ? -1 : 0;
     }
@@ -217,11 +224,14 @@ struct Position {
     int follow_up_bound(Word candidates) const {
         const Shape<Word> &s = shape<Word>;
         const Word odd = odd_columns_lowest();
-        const Word move = odd & candidates & (~(odd & candidates) + 1);
-        if (!move) return NO_BOUND;
         const Word empty = empty_cells();
-        if (has_line((mine ^ mask) | (empty & s.height_parity_rows) | (odd ^ move))) return NO_BOUND;
-        return has_line(mine | (empty & ~s.height_parity_rows & ~(odd ^ move))) ? 1 : 0;
+        const Word opponent_share = (mine ^ mask) | (empty & s.height_parity_rows);
+        for (Word moves = odd & candidates; moves; moves &= moves - 1) {
+            const Word others = odd ^ (moves & (~moves + 1));
+            if (!has_line(opponent_share | others))
+                return has_line(mine | (empty & ~s.height_parity_rows & ~others)) ? 1 : 0;
+        }
+        return NO_BOUND;
     }
 
     Word own_winning_cells() const { return winning_cells(mine, mask); }
