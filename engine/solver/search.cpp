@@ -291,16 +291,23 @@ template <class P, class Word>
 // What settles the window before any move is searched: the pieces left,
 // the lines still open. Narrows `window` as it goes; the value to return
 // once it closes.
-template <class P, class Word>
-[[gnu::always_inline]] inline std::optional<int> settled_unsearched(const P &position, Word candidates, int empty_cells,
-                                                                    Window &window) {
+template <class P>
+[[gnu::always_inline]] inline std::optional<int> settled_unsearched(const P &position, int empty_cells, Window &window) {
     // No line is completed by the opponent's next piece, nor by this one.
     if (window.at_least(-(empty_cells - 3))) return window.alpha;
     if (window.at_most(empty_cells - 2)) return window.beta;
     // A side without a line left open cannot win.
     if (window.beta > 0 && !position.own_line_open() && window.at_most(0)) return window.beta;
     if (window.alpha < 0 && !position.opponent_line_open() && window.at_least(0)) return window.alpha;
-    // The bound from answering in the same column is 0 or 1.
+    return std::nullopt;
+}
+
+// The bounds from answering in the same column (position.h), 0 or one
+// either side of it: they settle only the windows around 0. Asked after the
+// table, which settles more nodes for less.
+template <class P, class Word>
+[[gnu::always_inline]] inline std::optional<int> settled_by_follow_up(const P &position, Word candidates,
+                                                                      int empty_cells, Window &window) {
     if (empty_cells % 2) {
         if (window.beta <= 1 && window.at_least(position.follow_up_bound(candidates))) return window.alpha;
     } else {
@@ -420,7 +427,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     if (empty_cells <= 2) return 0;
 
     Window window{alpha, beta};
-    if (const auto settled = settled_unsearched(position, candidates, empty_cells, window)) return *settled;
+    if (const auto settled = settled_unsearched(position, empty_cells, window)) return *settled;
 
     // A forced move is played without the table: its child keeps the
     // bounds that matter, and the probe and the store cost more than they
@@ -435,6 +442,7 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     if (position.moves <= book_depth) known = book_bounds(position, known);
     if (window.at_most(known.upper)) return window.beta;
     if (window.at_least(known.lower)) return window.alpha;
+    if (const auto settled = settled_by_follow_up(position, candidates, empty_cells, window)) return *settled;
     if (!children_in_main_table && children_table && PREFETCH_WORKS)
         prefetch_children(position, candidates, *children_table, child_keys);
 
