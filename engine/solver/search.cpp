@@ -292,7 +292,8 @@ template <class P, class Word>
 // the lines still open. Narrows `window` as it goes; the value to return
 // once it closes.
 template <class P>
-[[gnu::always_inline]] inline std::optional<int> settled_unsearched(const P &position, int empty_cells, Window &window) {
+[[gnu::always_inline]] inline std::optional<int> settled_unsearched(const P &position, int empty_cells,
+                                                                    Window &window) {
     // No line is completed by the opponent's next piece, nor by this one.
     if (window.at_least(-(empty_cells - 3))) return window.alpha;
     if (window.at_most(empty_cells - 2)) return window.beta;
