@@ -11,6 +11,7 @@
 // 0 for the shape of the solve.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -216,23 +217,27 @@ struct Position {
     }
 
     // A lower bound for the side to move when the number of empty cells is
-    // odd: a move into the lowest cell of an odd column that does not lose
-    // at once (one of `candidates`) leaves the opponent to move, with an
-    // even number, against those answers. At least 0 when the opponent
-    // then cannot complete a line, and 1 when the side's own share with
-    // that cell holds one. NO_BOUND otherwise.
-    int follow_up_bound(Word candidates) const {
-        const Shape<Word> &s = shape<Word>;
-        const Word odd = odd_columns_lowest();
-        const Word empty = empty_cells();
-        const Word opponent_share = (mine ^ mask) | (empty & s.height_parity_rows);
-        for (Word moves = odd & candidates; moves; moves &= moves - 1) {
-            const Word others = odd ^ (moves & (~moves + 1));
-            if (!has_line(opponent_share | others))
-                return has_line(mine | (empty & ~s.height_parity_rows & ~others)) ? 1 : 0;
+    // odd: after any of its moves that does not lose at once (`candidates`),
+    // the opponent is to move with an even number (a move into an even
+    // column makes it odd, one into an odd column makes it even), and this
+    // side answers as above. The most of the negated follower_bound()s of
+    // those positions, from the first at least `beta` on: at least 0 when
+    // the opponent then cannot complete a line, 1 when this side's share
+    // holds one. NO_BOUND when no move gives one.
+    int follow_up_bound(Word candidates, int beta) const {
+        int best = NO_BOUND;
+        for (Word moves = candidates; moves; moves &= moves - 1) {
+            const int upper = after_without_key(moves & (~moves + 1)).follower_bound(beta > 0);
+            if (upper == NO_UPPER_BOUND) continue;
+            if (-upper >= beta) return -upper;
+            best = std::max(best, -upper);
         }
-        return NO_BOUND;
+        return best;
     }
+
+    // The position after `move` without its mirror image (so without its
+    // key), for the bounds alone.
+    Position after_without_key(Word move) const { return Position{mine ^ mask, mask | move, 0, 0, moves + 1}; }
 
     Word own_winning_cells() const { return winning_cells(mine, mask); }
     Word opponent_winning_cells() const { return winning_cells(mine ^ mask, mask); }

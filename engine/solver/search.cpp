@@ -310,7 +310,7 @@ template <class P, class Word>
 [[gnu::always_inline]] inline std::optional<int> settled_by_follow_up(const P &position, Word candidates,
                                                                       int empty_cells, Window &window) {
     if (empty_cells % 2) {
-        if (window.beta <= 1 && window.at_least(position.follow_up_bound(candidates))) return window.alpha;
+        if (window.beta <= 1 && window.at_least(position.follow_up_bound(candidates, window.beta))) return window.alpha;
     } else {
         if (window.alpha >= -1 && window.at_most(position.follower_bound(window.alpha < 0))) return window.beta;
     }
