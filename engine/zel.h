@@ -121,7 +121,7 @@ ZEL_API int zel_read_value(int value, int *amount); /* amount may be null */
  *
  * zel_set_solver_threads sets the threads of every later solve (at least 1;
  * 1 unless set, and always 1 in a build without threads): the calling
- * thread and helpers, started once a solve has run ten milliseconds or so,
+ * thread and helpers, started once a solve has run a millisecond or so,
  * that search the same position and share the one table, and end with the
  * solve (each helper also has a table of 1 MB of its own, for positions
  * near the end, on top of zel_set_solver_memory). The values are the same

@@ -23,7 +23,7 @@ std::int64_t nodes;
 std::int64_t searches_left;
 bool stopped;
 int solver_threads = 1;
-std::int64_t helpers_after_nodes = 512 * NODES_PER_CLOCK_READ;
+std::int64_t helpers_after_nodes = 64 * NODES_PER_CLOCK_READ;
 
 namespace {
 

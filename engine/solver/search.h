@@ -35,7 +35,7 @@ extern int solver_threads;
 // nanoseconds, so a poll comes within a few microseconds of its time.
 constexpr std::int64_t NODES_PER_CLOCK_READ = 256;
 // Helpers start once the calling thread has searched this many nodes (a
-// multiple of the above; ten milliseconds or so): a quicker solve is over
+// multiple of the above; a millisecond or so): a quicker solve is over
 // before starting them would pay. The tests start them sooner.
 extern std::int64_t helpers_after_nodes;
 // Whether this build can start threads (WebAssembly without them cannot).

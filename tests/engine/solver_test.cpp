@@ -119,6 +119,9 @@ void count_polls() {
     if (++polls == stop_at_poll) zel_stop_search();
 }
 
+// What the tests that start the helpers sooner put back.
+const std::int64_t default_helpers_after_nodes = zel::solver::helpers_after_nodes;
+
 class Solver : public SearchFixture {
 protected:
     Solver() : SearchFixture(fake_clock) {}
@@ -132,7 +135,7 @@ protected:
     void TearDown() override {
         zel_set_solver_threads(1);
         zel_set_solver_memory(64);
-        zel::solver::helpers_after_nodes = 512 * zel::solver::NODES_PER_CLOCK_READ;
+        zel::solver::helpers_after_nodes = default_helpers_after_nodes;
         SearchFixture::TearDown();
     }
 
