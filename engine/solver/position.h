@@ -205,13 +205,7 @@ struct Position {
         const Word odd = odd_columns_lowest();
         const Word empty = empty_cells();
         const Word share = mine | (empty & s.height_parity_rows);
-        if (has_line(share | odd)) {
-            // With two odd columns, the side to move has one of their
-            // lowest cells, not both.
-            const Word first = odd & (~odd + 1), second = odd ^ first;
-            if (!second || (second & (second - 1)) || has_line(share | first) || has_line(share | second))
-                return NO_UPPER_BOUND;
-        }
+        if (paired_share_holds_line(share, odd)) return NO_UPPER_BOUND;
         if (!loss_wanted) return 0;
         return has_line((mine ^ mask) | (empty & ~s.height_parity_rows & ~odd)) ? -1 : 0;
     }
@@ -233,6 +227,94 @@ struct Position {
             best = std::max(best, -upper);
         }
         return best;
+    }
+
+    // Bounds from answering in the same column where the answering side's
+    // threats close odd columns. In an odd column, the side to move plays
+    // the lowest cell and every other one above it, the answering side the
+    // cells between, in the rows of the height's parity: when one of those
+    // completes a line of the answering side (a threat), the side to move
+    // never plays right under it while it has another move, and once every
+    // other column is full it must. Such a column is closed; the other odd
+    // columns are paired as before, which takes an even number of them (with
+    // an odd number, one closed column is paired as an ordinary one instead,
+    // each tried). The side to move then loses unless it completes a line
+    // first, which it cannot when its share holds none: its pieces, the
+    // empty cells in the rows of the height's parity outside the closed
+    // columns, the cells under the threats inside them, and the other odd
+    // columns' lowest cells (of two, one). The loss comes at the latest
+    // with the board full but the cells above a threat.
+
+    // The `opponent`'s threats that can close a column: in the rows of the
+    // height's parity within odd columns (the cells at and above each odd
+    // column's lowest are the spare bits above the columns less those
+    // lowest cells, column by column).
+    [[gnu::always_inline]] Word closing_threats(Word opponent) const {
+        const Shape<Word> &s = shape<Word>;
+        return opponent & s.height_parity_rows & ((s.bottom << s.height) - odd_columns_lowest());
+    }
+
+    // An upper bound for the side to move from the opponent's threats
+    // (`opponent_threats`: its winning cells): -1 less the fewest cells
+    // above a closing threat, or NO_UPPER_BOUND. Cheap when no threat can
+    // close a column, the usual case.
+    [[gnu::always_inline]] int closed_columns_bound(Word opponent_threats) const {
+        const Word threats = closing_threats(opponent_threats);
+        return threats ? closed_columns_bound_of(threats) : NO_UPPER_BOUND;
+    }
+
+    // The same from the closing threats.
+    int closed_columns_bound_of(Word threats) const {
+        const Shape<Word> &s = shape<Word>;
+        const Word empty = empty_cells();
+        const Word odd = odd_columns_lowest();
+        // By closed column: its lowest cell, the cells of the side to move
+        // under its lowest threat, and the cells above that threat.
+        Word lowest[MAX_MOVES], under[MAX_MOVES];
+        int above[MAX_MOVES];
+        int closed = 0;
+        Word closed_lowest = 0, closed_cells = 0, all_under = 0;
+        for (Word rest = odd; rest; rest &= rest - 1) {
+            const Word cell = rest & (~rest + 1);
+            const Word column = column_mask(column_of(cell));
+            const Word in_column = threats & column;
+            if (!in_column) continue;
+            const Word threat = in_column & (~in_column + 1);
+            lowest[closed] = cell;
+            under[closed] = (threat - 1) & column & empty & ~s.height_parity_rows;
+            above[closed] = popcount(column & ~(threat | (threat - 1)));
+            closed_lowest |= cell;
+            closed_cells |= column;
+            all_under |= under[closed];
+            ++closed;
+        }
+        const Word others = odd & ~closed_lowest;
+        const Word share = mine | (empty & s.height_parity_rows & ~closed_cells) | all_under;
+        // With `open` paired as an ordinary column (-1: none), the bound.
+        const auto bound = [&](int open) {
+            int fewest = s.height;
+            for (int i = 0; i < closed; ++i)
+                if (i != open) fewest = std::min(fewest, above[i]);
+            return -1 - fewest;
+        };
+        if (popcount(others) % 2 == 0) return paired_share_holds_line(share, others) ? NO_UPPER_BOUND : bound(-1);
+        int best = NO_UPPER_BOUND;
+        for (int open = 0; open < closed && closed > 1; ++open) {
+            const Word column = column_mask(column_of(lowest[open]));
+            const Word opened = (share & ~under[open]) | (empty & s.height_parity_rows & column);
+            if (!paired_share_holds_line(opened, others | lowest[open])) best = std::min(best, bound(open));
+        }
+        return best;
+    }
+
+    // Whether the side to move's `share` holds a line with the lowest cells
+    // of the paired odd columns `paired` (an even number of them): of two,
+    // it has one, either.
+    static bool paired_share_holds_line(Word share, Word paired) {
+        if (!has_line(share | paired)) return false;
+        const Word first = paired & (~paired + 1), second = paired ^ first;
+        if (!second || (second & (second - 1))) return true;
+        return has_line(share | first) || has_line(share | second);
     }
 
     // The position after `move` without its mirror image (so without its

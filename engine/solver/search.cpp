@@ -317,6 +317,30 @@ template <class P, class Word>
     return std::nullopt;
 }
 
+// The bounds from the threats that close columns (position.h), from -1
+// less a column's height to 1 more, so asked only for windows within that:
+// an upper bound at an odd number of empty cells, and at either number a
+// lower bound after any move, whose threats (`order`) may close a column
+// where the opponent is then to move. (The upper bound at an even number
+// settles one node in 700 there, not worth its cost; measured on 7 x 6.)
+template <class P, class Word>
+[[gnu::always_inline]] inline std::optional<int> settled_by_closed_columns(const P &position, int empty_cells,
+                                                                           Window &window, Word opponent_threats,
+                                                                           const MoveOrder<Word, P::MAX_MOVES> &order) {
+    const int height = P::height();
+    if (empty_cells % 2 && window.alpha >= -height && window.at_most(position.closed_columns_bound(opponent_threats)))
+        return window.beta;
+    if (window.beta > height) return std::nullopt;
+    int best = P::NO_BOUND;
+    for (int i = 0; i < order.count && best < window.beta; ++i) {
+        const int upper =
+            position.after_without_key(order.moves[i].cell).closed_columns_bound(order.moves[i].threat_cells);
+        if (upper != P::NO_UPPER_BOUND) best = std::max(best, -upper);
+    }
+    if (window.at_least(best)) return window.alpha;
+    return std::nullopt;
+}
+
 // What the main table knows of a node's children before any is searched.
 template <int MaxMoves>
 struct ChildrenKnown {
@@ -444,14 +468,16 @@ int negamax(Thread &self, const P &position, int alpha, int beta, Word opponent_
     if (window.at_most(known.upper)) return window.beta;
     if (window.at_least(known.lower)) return window.alpha;
     if (const auto settled = settled_by_follow_up(position, candidates, empty_cells, window)) return *settled;
+    MoveOrder<Word, P::MAX_MOVES> order;
+    order_moves(position, candidates, order);
+    if (const auto settled = settled_by_closed_columns(position, empty_cells, window, opponent_threats, order))
+        return *settled;
     if (!children_in_main_table && children_table && PREFETCH_WORKS)
         prefetch_children(position, candidates, *children_table, child_keys);
 
     // The table keeps a column as seen from the key's side.
     const bool mirrored = position.key_is_mirrored();
     const auto as_keyed = [&](int column) { return column < 0 || !mirrored ? column : width - 1 - column; };
-    MoveOrder<Word, P::MAX_MOVES> order;
-    order_moves(position, candidates, order);
     order.bring_first(as_keyed(known.best_column));
     const auto refuted_by = [&](int value, int column) {
         store_lower_own<Shared>(own_table, key, empty_cells, value, as_keyed(column));
