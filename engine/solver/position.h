@@ -274,19 +274,20 @@ struct Position {
         int above[MAX_MOVES];
         int closed = 0;
         Word closed_lowest = 0, closed_cells = 0, all_under = 0;
-        for (Word rest = odd; rest; rest &= rest - 1) {
-            const Word cell = rest & (~rest + 1);
-            const Word column = column_mask(column_of(cell));
-            const Word in_column = threats & column;
-            if (!in_column) continue;
-            const Word threat = in_column & (~in_column + 1);
-            lowest[closed] = cell;
+        // Column by column from the first: a column's lowest threat is then
+        // the lowest threat left.
+        for (Word rest = threats; rest; ++closed) {
+            const Word threat = rest & (~rest + 1);
+            const int index = lowest_bit(threat);
+            const int column_index = index / (height() + 1);
+            const Word column = column_mask(column_index);
+            rest &= ~column;
+            lowest[closed] = odd & column;
             under[closed] = (threat - 1) & column & empty & ~s.height_parity_rows;
-            above[closed] = popcount(column & ~(threat | (threat - 1)));
-            closed_lowest |= cell;
+            above[closed] = height() - 1 - (index - column_index * (height() + 1));
+            closed_lowest |= lowest[closed];
             closed_cells |= column;
             all_under |= under[closed];
-            ++closed;
         }
         const Word others = odd & ~closed_lowest;
         const Word share = mine | (empty & s.height_parity_rows & ~closed_cells) | all_under;
@@ -300,8 +301,8 @@ struct Position {
         if (popcount(others) % 2 == 0) return paired_share_holds_line(share, others) ? NO_UPPER_BOUND : bound(-1);
         int best = NO_UPPER_BOUND;
         for (int open = 0; open < closed && closed > 1; ++open) {
-            const Word column = column_mask(column_of(lowest[open]));
-            const Word opened = (share & ~under[open]) | (empty & s.height_parity_rows & column);
+            const Word opened =
+                (share & ~under[open]) | (empty & s.height_parity_rows & column_mask(column_of(lowest[open])));
             if (!paired_share_holds_line(opened, others | lowest[open])) best = std::min(best, bound(open));
         }
         return best;
