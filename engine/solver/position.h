@@ -230,28 +230,29 @@ struct Position {
     }
 
     // Bounds from answering in the same column where the answering side's
-    // threats close odd columns. In an odd column, the side to move plays
-    // the lowest cell and every other one above it, the answering side the
-    // cells between, in the rows of the height's parity: when one of those
-    // completes a line of the answering side (a threat), the side to move
-    // never plays right under it while it has another move, and once every
-    // other column is full it must. Such a column is closed; the other odd
-    // columns are paired as before, which takes an even number of them (with
-    // an odd number, one closed column is paired as an ordinary one instead,
+    // threats close columns. Answering on top, the answering side gets the
+    // cells between those of the side to move: in an even column those
+    // outside the rows of the height's parity, in an odd column left
+    // unpaired those in them. When one of those cells is a threat (it would
+    // complete a line of the answering side), the side to move never plays
+    // right under it while it has another move, and once every other column
+    // is full it must: the column is closed. The odd columns not closed are
+    // paired as before, which takes an even number of them (with an odd
+    // number, one odd closed column is paired as an ordinary one instead,
     // each tried). The side to move then loses unless it completes a line
-    // first, which it cannot when its share holds none: its pieces, the
-    // empty cells in the rows of the height's parity outside the closed
-    // columns, the cells under the threats inside them, and the other odd
-    // columns' lowest cells (of two, one). The loss comes at the latest
-    // with the board full but the cells above a threat.
+    // first, which it cannot when its share holds none: its pieces, its
+    // cells outside the closed columns as before, and in each closed column
+    // its cells under the lowest threat. The loss comes at the latest with
+    // the board full but the cells above a threat.
 
-    // The `opponent`'s threats that can close a column: in the rows of the
-    // height's parity within odd columns (the cells at and above each odd
-    // column's lowest are the spare bits above the columns less those
-    // lowest cells, column by column).
-    [[gnu::always_inline]] Word closing_threats(Word opponent) const {
+    // The empty cells the answering side gets in the columns it may close:
+    // the rows of the height's parity in the odd columns (the cells at and
+    // above each odd column's lowest are the spare bits above the columns
+    // less those lowest cells, column by column), the others in the even.
+    [[gnu::always_inline]] Word answering_cells() const {
         const Shape<Word> &s = shape<Word>;
-        return opponent & s.height_parity_rows & ((s.bottom << s.height) - odd_columns_lowest());
+        const Word odd_columns = (s.bottom << s.height) - odd_columns_lowest();
+        return (s.height_parity_rows & odd_columns) | (~s.height_parity_rows & ~odd_columns & empty_cells());
     }
 
     // An upper bound for the side to move from the opponent's threats
@@ -259,16 +260,17 @@ struct Position {
     // above a closing threat, or NO_UPPER_BOUND. Cheap when no threat can
     // close a column, the usual case.
     [[gnu::always_inline]] int closed_columns_bound(Word opponent_threats) const {
-        const Word threats = closing_threats(opponent_threats);
+        const Word threats = opponent_threats & answering_cells();
         return threats ? closed_columns_bound_of(threats) : NO_UPPER_BOUND;
     }
 
-    // The same from the closing threats.
+    // The same from the threats among the answering side's cells.
     int closed_columns_bound_of(Word threats) const {
         const Shape<Word> &s = shape<Word>;
         const Word empty = empty_cells();
         const Word odd = odd_columns_lowest();
-        // By closed column: its lowest cell, the cells of the side to move
+        const Word answering = answering_cells();
+        // By closed column: its lowest empty cell, the cells of the side to move
         // under its lowest threat, and the cells above that threat.
         Word lowest[MAX_MOVES], under[MAX_MOVES];
         int above[MAX_MOVES];
@@ -282,10 +284,10 @@ struct Position {
             const int column_index = index / (height() + 1);
             const Word column = column_mask(column_index);
             rest &= ~column;
-            lowest[closed] = odd & column;
-            under[closed] = (threat - 1) & column & empty & ~s.height_parity_rows;
+            lowest[closed] = playable() & column;
+            under[closed] = (threat - 1) & column & empty & ~answering;
             above[closed] = height() - 1 - (index - column_index * (height() + 1));
-            closed_lowest |= lowest[closed];
+            closed_lowest |= lowest[closed] & odd;
             closed_cells |= column;
             all_under |= under[closed];
         }
@@ -301,6 +303,7 @@ struct Position {
         if (popcount(others) % 2 == 0) return paired_share_holds_line(share, others) ? NO_UPPER_BOUND : bound(-1);
         int best = NO_UPPER_BOUND;
         for (int open = 0; open < closed && closed > 1; ++open) {
+            if (!(lowest[open] & odd)) continue;
             const Word opened =
                 (share & ~under[open]) | (empty & s.height_parity_rows & column_mask(column_of(lowest[open])));
             if (!paired_share_holds_line(opened, others | lowest[open])) best = std::min(best, bound(open));

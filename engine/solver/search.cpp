@@ -62,10 +62,11 @@ private:
     int lowest_ = 0, highest_ = 0;
     int probe_ = 0, value_ = 0;
     bool first_ = true;
-    // Whether the last probe asked who wins and found a win sooner than
-    // the last piece: the bound it returned is then often the value (on the
-    // empty board it is), which the next probe asks first.
-    bool win_bound_found_ = false;
+    // Whether the last probe asked who wins and found a win: the least win
+    // the search proved (its bound, moved onto a value the position can
+    // have) is then often the value (on the empty board it is), which the
+    // next probe asks first.
+    bool win_found_ = false;
 };
 
 // What the threads of one solve share. `probe_number` counts the root's
@@ -583,7 +584,7 @@ void RootProbes::found(int value) {
             end(value);
             return;
         case Stage::NARROWING:
-            win_bound_found_ = win_bound_found_ && value > 1;
+            win_found_ = win_found_ && value > 0;
             if (value <= probe_)
                 highest_ = value;
             else
@@ -640,8 +641,8 @@ void RootProbes::next_narrowing() {
         probe_value = lowest_ / 2;
     else if (probe_value >= 0 && highest_ / 2 > probe_value)
         probe_value = highest_ / 2;
-    if (win_bound_found_) probe_value = lowest_;
-    win_bound_found_ = first_ && probe_value == 0;
+    if (win_found_) probe_value = lowest_;
+    win_found_ = first_ && probe_value == 0;
     first_ = false;
     probe_ = probe_value;
 }

@@ -89,13 +89,12 @@ TEST(PerfectPlayer, SaysWhenTheTimeoutCutsItsSolveShort) {
 }
 
 TEST(PerfectPlayer, KeepsAWonPositionThatItsCutShortSolveLeftOpen) {
-    // X to move wins, one piece beyond the book, by columns 4 and 6 (6
-    // leaves two threats at once), whose own outcome is proved in some
-    // 20 ms here (150 ms under the sanitizers), while every column's value
-    // takes 1 to 1.5 s.
+    // X to move wins, one piece beyond the book, by column 4 alone, whose
+    // own outcome is proved in some 80 ms here, while every column's value
+    // takes 1.3 s.
     // The solve is cut short at the end of the 0.6 s, and the proved column
     // is played: the win is kept to the end.
-    const Match match = referee({"perfect", "random", "--opening", "5155114224", "--timeout", "0.75", "--seed", "3"});
+    const Match match = referee({"perfect", "random", "--opening", "1761221446", "--timeout", "0.75", "--seed", "3"});
     EXPECT_EQ(match.run.status, 0) << match.run.err;
     EXPECT_NE(match.run.out.find("move 11: X perfect column "), std::string::npos) << match.run.out;
     EXPECT_NE(match.run.out.find(" (not solved within 0.600 s: a column proved to keep the win)\n"), std::string::npos)
