@@ -357,11 +357,12 @@ TEST_F(Solver, LargerBoardsAndFinishedGamesAreRefused) {
 }
 
 TEST_F(Solver, AStopLeavesValuesUnknownAndTheTableSound) {
-    // Stopped at ever later polls (every clock read a poll; the empty
-    // 4 x 4 board takes some fifteen on one thread), then solved to the end: what the table kept from a stopped solve must not change a
-    // value. With threads, the helpers start at the first poll; the poll
-    // callback runs on the calling thread alone, and the solve returns only
-    // once every helper has ended.
+    // Stopped at ever later polls (every clock read a poll; the empty 4 x 4
+    // board takes some fifteen on one thread), then solved to the end: what
+    // the table kept from a stopped solve must not change a value. With
+    // threads, the helpers start at the first poll; the poll callback runs
+    // on the calling thread alone, and the solve returns only once every
+    // helper has ended.
     for (int threads : {1, 8}) {
         zel_set_solver_threads(threads);
         for (long stop : {1, 4, 8}) {
