@@ -245,14 +245,17 @@ struct Position {
     // its cells under the lowest threat. The loss comes at the latest with
     // the board full but the cells above a threat.
 
+    // The cells of the odd columns, at and above each one's lowest (and
+    // the spare bits of the others): the spare bits above the columns less
+    // those lowest cells, column by column.
+    Word odd_columns() const { return (shape<Word>.bottom << shape<Word>.height) - odd_columns_lowest(); }
+
     // The empty cells the answering side gets in the columns it may close:
-    // the rows of the height's parity in the odd columns (the cells at and
-    // above each odd column's lowest are the spare bits above the columns
-    // less those lowest cells, column by column), the others in the even.
-    [[gnu::always_inline]] Word answering_cells() const {
-        const Shape<Word> &s = shape<Word>;
-        const Word odd_columns = (s.bottom << s.height) - odd_columns_lowest();
-        return (s.height_parity_rows & odd_columns) | (~s.height_parity_rows & ~odd_columns & empty_cells());
+    // the rows of the height's parity in the odd columns, the others in the
+    // even.
+    Word answering_cells(Word odd_columns) const {
+        const Word parity_rows = shape<Word>.height_parity_rows;
+        return (parity_rows & odd_columns) | (~parity_rows & ~odd_columns & empty_cells());
     }
 
     // An upper bound for the side to move from the opponent's threats
@@ -260,8 +263,12 @@ struct Position {
     // above a closing threat, or NO_UPPER_BOUND. Cheap when no threat can
     // close a column, the usual case.
     [[gnu::always_inline]] int closed_columns_bound(Word opponent_threats) const {
-        const Word threats = opponent_threats & answering_cells();
-        return threats ? closed_columns_bound_of(threats) : NO_UPPER_BOUND;
+        const Word odd = odd_columns();
+        const Word threats = opponent_threats & answering_cells(odd);
+        // With an odd number of empty cells, so of odd columns, one of those
+        // must close, or the others cannot all be paired.
+        if (!threats || ((shape<Word>.cells - moves) % 2 && !(threats & odd))) return NO_UPPER_BOUND;
+        return closed_columns_bound_of(threats);
     }
 
     // The same from the threats among the answering side's cells.
@@ -269,7 +276,7 @@ struct Position {
         const Shape<Word> &s = shape<Word>;
         const Word empty = empty_cells();
         const Word odd = odd_columns_lowest();
-        const Word answering = answering_cells();
+        const Word answering = answering_cells(odd_columns());
         // By closed column: its lowest empty cell, the cells of the side to move
         // under its lowest threat, and the cells above that threat.
         Word lowest[MAX_MOVES], under[MAX_MOVES];

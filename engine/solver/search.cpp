@@ -65,7 +65,7 @@ private:
     // Whether the last probe asked who wins and found a win: the least win
     // the search proved (its bound, moved onto a value the position can
     // have) is then often the value (on the empty board it is), which the
-    // next probe asks first.
+    // next probe asks first (see found()).
     bool win_found_ = false;
 };
 
@@ -584,7 +584,12 @@ void RootProbes::found(int value) {
             end(value);
             return;
         case Stage::NARROWING:
-            win_found_ = win_found_ && value > 0;
+            // With an odd number of empty cells the least win comes with
+            // the board's last cell, seldom the value: then only a larger
+            // win found is asked first (on 9 x 5 asking the least cost a
+            // quarter more nodes; on the empty 7 x 6 board, even, it
+            // saves a third).
+            win_found_ = win_found_ && value > ((cells_ - moves_) % 2 ? 1 : 0);
             if (value <= probe_)
                 highest_ = value;
             else
