@@ -277,45 +277,54 @@ struct Position {
         const Word empty = empty_cells();
         const Word odd = odd_columns_lowest();
         const Word answering = answering_cells(odd_columns());
-        // By closed column: its lowest empty cell, the cells of the side to move
-        // under its lowest threat, and the cells above that threat.
-        Word lowest[MAX_MOVES], under[MAX_MOVES];
-        int above[MAX_MOVES];
-        int closed = 0;
-        Word closed_lowest = 0, closed_cells = 0, all_under = 0;
+        Word closed_lowest = 0, closed_cells = 0, all_under = 0;  // of the closed odd columns, of all
+        int fewest_above = s.height;
         // Column by column from the first: a column's lowest threat is then
         // the lowest threat left.
-        for (Word rest = threats; rest; ++closed) {
+        for (Word rest = threats; rest;) {
             const Word threat = rest & (~rest + 1);
-            const int index = lowest_bit(threat);
-            const int column_index = index / (height() + 1);
-            const Word column = column_mask(column_index);
+            const Word column = column_mask(column_of(threat));
             rest &= ~column;
-            lowest[closed] = playable() & column;
-            under[closed] = (threat - 1) & column & empty & ~answering;
-            above[closed] = height() - 1 - (index - column_index * (height() + 1));
-            closed_lowest |= lowest[closed] & odd;
+            closed_lowest |= odd & column;
             closed_cells |= column;
-            all_under |= under[closed];
+            all_under |= (threat - 1) & column & empty & ~answering;
+            fewest_above = std::min(fewest_above, cells_above(threat));
         }
         const Word others = odd & ~closed_lowest;
         const Word share = mine | (empty & s.height_parity_rows & ~closed_cells) | all_under;
-        // With `open` paired as an ordinary column (-1: none), the bound.
-        const auto bound = [&](int open) {
-            int fewest = s.height;
-            for (int i = 0; i < closed; ++i)
-                if (i != open) fewest = std::min(fewest, above[i]);
-            return -1 - fewest;
-        };
-        if (popcount(others) % 2 == 0) return paired_share_holds_line(share, others) ? NO_UPPER_BOUND : bound(-1);
+        if (popcount(others) % 2 == 0)
+            return paired_share_holds_line(share, others) ? NO_UPPER_BOUND : -1 - fewest_above;
+        return bound_with_one_opened(threats, closed_lowest, share, others, answering);
+    }
+
+    // With an odd number of odd columns left to pair, one odd closed
+    // column paired as an ordinary one instead (each tried), while another
+    // column stays closed: the best bound, or NO_UPPER_BOUND.
+    int bound_with_one_opened(Word threats, Word closed_lowest, Word share, Word others, Word answering) const {
+        const Word empty = empty_cells();
         int best = NO_UPPER_BOUND;
-        for (int open = 0; open < closed && closed > 1; ++open) {
-            if (!(lowest[open] & odd)) continue;
+        for (Word opening = closed_lowest; opening; opening &= opening - 1) {
+            const Word lowest = opening & (~opening + 1);
+            const Word column = column_mask(column_of(lowest));
+            if (!(threats & ~column)) continue;  // no other column closed
             const Word opened =
-                (share & ~under[open]) | (empty & s.height_parity_rows & column_mask(column_of(lowest[open])));
-            if (!paired_share_holds_line(opened, others | lowest[open])) best = std::min(best, bound(open));
+                (share & ~(column & empty & ~answering)) | (empty & shape<Word>.height_parity_rows & column);
+            if (paired_share_holds_line(opened, others | lowest)) continue;
+            int fewest_above = shape<Word>.height;
+            for (Word rest = threats & ~column; rest;) {
+                const Word threat = rest & (~rest + 1);
+                rest &= ~column_mask(column_of(threat));
+                fewest_above = std::min(fewest_above, cells_above(threat));
+            }
+            best = std::min(best, -1 - fewest_above);
         }
         return best;
+    }
+
+    // The cells above `cell` in its column.
+    static int cells_above(Word cell) {
+        const int index = lowest_bit(cell);
+        return height() - 1 - index % (height() + 1);
     }
 
     // Whether the side to move's `share` holds a line with the lowest cells
