@@ -318,12 +318,13 @@ template <class P, class Word>
     return std::nullopt;
 }
 
-// The bounds from the threats that close columns (position.h), from -1
-// less a column's height to 1 more, so asked only for windows within that:
-// an upper bound at an odd number of empty cells, and at either number a
-// lower bound after any move, whose threats (`order`) may close a column
-// where the opponent is then to move. (The upper bound at an even number
-// settles one node in 700 there, not worth its cost; measured on 7 x 6.)
+// The bounds from the threats that close columns (position.h): an upper
+// bound from -1 down to minus a column's height at an odd number of empty
+// cells, and at either number a lower bound from 1 up to the height after
+// any move, whose threats (`order`) may close a column where the opponent
+// is then to move; asked only where the window reaches them. (The upper
+// bound at an even number saves too few nodes there to pay for itself: 1 %
+// for 2 % more instructions, measured on 7 x 6.)
 template <class P, class Word>
 [[gnu::always_inline]] inline std::optional<int> settled_by_closed_columns(const P &position, int empty_cells,
                                                                            Window &window, Word opponent_threats,
