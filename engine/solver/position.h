@@ -268,17 +268,16 @@ struct Position {
         // With an odd number of empty cells, so of odd columns, one of those
         // must close, or the others cannot all be paired.
         if (!threats || ((shape<Word>.cells - moves) % 2 && !(threats & odd))) return NO_UPPER_BOUND;
-        return closed_columns_bound_of(threats);
+        return closed_columns_bound_of(threats, answering_cells(odd));
     }
 
-    // The same from the threats among the answering side's cells.
-    int closed_columns_bound_of(Word threats) const {
+    // The same from the threats among the answering side's cells
+    // (`answering`).
+    int closed_columns_bound_of(Word threats, Word answering) const {
         const Shape<Word> &s = shape<Word>;
         const Word empty = empty_cells();
         const Word odd = odd_columns_lowest();
-        const Word answering = answering_cells(odd_columns());
         Word closed_lowest = 0, closed_cells = 0, all_under = 0;  // of the closed odd columns, of all
-        int fewest_above = s.height;
         // Column by column from the first: a column's lowest threat is then
         // the lowest threat left.
         for (Word rest = threats; rest;) {
@@ -288,12 +287,11 @@ struct Position {
             closed_lowest |= odd & column;
             closed_cells |= column;
             all_under |= (threat - 1) & column & empty & ~answering;
-            fewest_above = std::min(fewest_above, cells_above(threat));
         }
         const Word others = odd & ~closed_lowest;
         const Word share = mine | (empty & s.height_parity_rows & ~closed_cells) | all_under;
         if (popcount(others) % 2 == 0)
-            return paired_share_holds_line(share, others) ? NO_UPPER_BOUND : -1 - fewest_above;
+            return paired_share_holds_line(share, others) ? NO_UPPER_BOUND : -1 - fewest_cells_above(threats);
         return bound_with_one_opened(threats, closed_lowest, share, others, answering);
     }
 
@@ -309,22 +307,24 @@ struct Position {
             if (!(threats & ~column)) continue;  // no other column closed
             const Word opened =
                 (share & ~(column & empty & ~answering)) | (empty & shape<Word>.height_parity_rows & column);
-            if (paired_share_holds_line(opened, others | lowest)) continue;
-            int fewest_above = shape<Word>.height;
-            for (Word rest = threats & ~column; rest;) {
-                const Word threat = rest & (~rest + 1);
-                rest &= ~column_mask(column_of(threat));
-                fewest_above = std::min(fewest_above, cells_above(threat));
-            }
-            best = std::min(best, -1 - fewest_above);
+            if (!paired_share_holds_line(opened, others | lowest))
+                best = std::min(best, -1 - fewest_cells_above(threats & ~column));
         }
         return best;
     }
 
-    // The cells above `cell` in its column.
-    static int cells_above(Word cell) {
-        const int index = lowest_bit(cell);
-        return height() - 1 - index % (height() + 1);
+    // The fewest cells above a column's lowest threat, over the columns of
+    // `threats` (some).
+    static int fewest_cells_above(Word threats) {
+        int fewest = height();
+        // Column by column from the first: a column's lowest threat is then
+        // the lowest threat left.
+        for (Word rest = threats; rest;) {
+            const int index = lowest_bit(rest);
+            rest &= ~column_mask(index / (height() + 1));
+            fewest = std::min(fewest, height() - 1 - index % (height() + 1));
+        }
+        return fewest;
     }
 
     // Whether the side to move's `share` holds a line with the lowest cells
